@@ -1,0 +1,1 @@
+// PLACEHOLDER until the translation table lands.
