@@ -1,0 +1,18 @@
+#ifndef XMLTR_DRIVER_TR_SCANNER_H_
+#define XMLTR_DRIVER_TR_SCANNER_H_
+
+#include <cstdint>
+
+#include "files/string_helpers.h"
+
+// Sentences that AddMessage found new to the table in this run.
+extern int32_t addedCount;
+
+// Finds every tr('...') / tr("...") call in the text and hands its sentence
+// to AddMessage.
+void ScanTrCalls(const String& text);
+
+// Adds a sentence to the table, counts it when new, and logs it.
+void AddMessage(const String& sentence);
+
+#endif  // XMLTR_DRIVER_TR_SCANNER_H_
