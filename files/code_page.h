@@ -6,13 +6,15 @@ constexpr int kCodePageBufferSize = 4096;
 
 // Converts NUL-terminated windows-1251 text to UTF-8 into `output`, a buffer
 // of kCodePageBufferSize bytes. Returns the bytes written, NUL included, or 0
-// when the text does not fit; output then holds no usable text.
+// when the text does not fit (more than 4095 bytes, or a UTF-8 form of more
+// than 4095 bytes); output then holds an empty text.
 int Cp1251ToUtf8(const char* text, char* output);
 
 // Converts NUL-terminated UTF-8 text to windows-1251 into `output`, a buffer
 // of kCodePageBufferSize bytes. A character the code page lacks, and each
 // invalid UTF-8 sequence, becomes "?". Returns the bytes written, NUL
-// included, or 0 when the text does not fit.
+// included, or 0 when the text does not fit (more than 4095 UTF-16 code
+// units; a character past U+FFFF counts two); output then holds an empty text.
 int Utf8ToCp1251(const char* text, char* output);
 
 #endif  // XMLTR_FILES_CODE_PAGE_H_
