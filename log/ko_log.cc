@@ -1,36 +1,340 @@
-// PLACEHOLDER until the logging subsystem lands.
 #include "log/ko_log.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <cstring>
 
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <ctime>
+#include "log/log_line.h"
+#include "log/log_platform.h"
+#include "log/log_registry.h"
 
+namespace {
+
+// A formatted message holds at most this many bytes and its NUL.
+constexpr size_t kMessageSize = 14487;
+
+LogClock logClock = LogSystemTimeUs;
+
+}  // namespace
+
+// The channels and the shared state, in the order they must come to life: one
+// translation unit fixes the order, and every program links it through trLog.
+// They are never destroyed: the registry owns the channels and is never released.
+[[maybe_unused]] static CKoLog& mainLog = *new CKoLog("MAIN");
+CKoLog::TKoLogStatic& CKoLog::logStatic = *new CKoLog::TKoLogStatic;
+[[maybe_unused]] static CKoLog& tsDumpLog = *new CKoLog("TS dump");
 CKoLog& trLog = *new CKoLog("tr");
+CKoLog& xmlLog = *new CKoLog("XML");
+
+LogClock SetLogClock(LogClock clock) {
+  LogClock previous = logClock;
+  logClock = clock;
+  return previous;
+}
 
 void LogPrint(CKoLog& channel, unsigned level, const char* format, ...) {
-  unsigned messageLevel = level & 0x7F;
-  if (messageLevel < channel.minLevel) return;
-  static const char* const kPrefixes[] = {"   all", "   dbg", "   inf", "   msg",
-                                          "  !wrn", " !!err", "!!!emr", "!!!fat"};
-  char message[14487];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
-  va_end(args);
-  long long now = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  time_t seconds = static_cast<time_t>(now / 1000000);
-  struct tm local;
-  localtime_r(&seconds, &local);
-  std::printf("%08X %4i/%02i/%02i %2i:%02i:%02i.%03i %10s: [%s] %s\n",
-              static_cast<unsigned>(syscall(SYS_gettid)), local.tm_year + 1900,
-              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-              static_cast<int>(now / 1000 % 1000), channel.name, kPrefixes[messageLevel >> 4],
-              message);
-  std::fflush(stdout);
+  if ((level & kLogLevelMask) < channel.minLevel) return;
+  va_list arguments;
+  va_start(arguments, format);
+  channel.Print(level, format, &arguments);
+  va_end(arguments);
+}
+
+CKoLog::TKoLogStatic::TKoLogStatic() : startTime(logClock()) {}
+
+void CKoLog::TKoLogStatic::Flush(FILE* stream) { std::fflush(stream); }
+
+CKoLog::CKoLog(const char* name)
+    : CKoLog(name, CKoLogs::registry != nullptr ? CKoLogs::registry
+                                                : (CKoLogs::registry = new CKoLogs)) {}
+
+CKoLog::CKoLog(const char* name, CKoLogs* registry) : name(name), owner(registry) {
+  outputs.reserve(3);
+  outputs.emplace_back(kLogKindConsole);
+  outputs.emplace_back(kLogKindFile);
+  activeOutputs = 2;
+  outputs.emplace_back(kLogKindStamps);
+  owner->Register(this);
+}
+
+CKoLog::~CKoLog() {
+  RestoreDefaults();
+  // A registry must not keep the address of a channel that is gone.
+  if (!stampsOff) owner->SetStampsActive(this, false);
+}
+
+bool CKoLog::RewindStamps() {
+  std::lock_guard<std::mutex> guard(lock);
+  bool full = stampWrite == stampLast;
+  stampWrite = 0;
+  return full;
+}
+
+uint32_t CKoLog::PrintStamp(FILE* stream, uint32_t time, const uint32_t* record) {
+  if (stampSelector != nullptr && stampSelector(record) == 0) return recordWords;
+  if (outputs[2].flags & kLogColumnTitle) {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::fprintf(stream, CKoLogs::titleFormat, name.c_str());
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  }
+  std::fprintf(stream, "%3d.%03d.%03d: ", static_cast<int>(time / 1000000 % 1000),
+               static_cast<int>(time / 1000 % 1000), static_cast<int>(time % 1000));
+  if (stampPrinter != nullptr) {
+    stampPrinter(stream, record);
+  } else if (stampFormat != nullptr) {
+    // Never read past a record shorter than the eight words the format may use.
+    uint32_t words[8] = {};
+    for (uint32_t i = 0; i < 8 && i < recordWords; ++i) words[i] = record[i];
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::fprintf(stream, stampFormat, words[0], words[1], words[2], words[3], words[4], words[5],
+                 words[6], words[7]);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  }
+  std::fputc('\n', stream);
+  return recordWords;
+}
+
+void CKoLog::SetFilter(const TFilter& expression) { filter = expression; }
+
+void CKoLog::SaveDefaults() {
+  for (TLogOutput& output : outputs) {
+    output.savedLevel = output.level;
+    output.savedFlags = output.flags;
+    output.savedInterval = output.interval;
+    output.savedSuppressed = output.suppressed;
+    output.savedLast = output.last;
+  }
+  savedFilter = filter;
+}
+
+void CKoLog::ApplySettings() {
+  minLevel = kLogOff;
+  const bool fileOpen = logStatic.logFile != nullptr;
+  for (uint32_t i = 0; i < activeOutputs && i < outputs.size(); ++i) {
+    if (outputs[i].kind == kLogKindFile && !fileOpen) continue;
+    if (outputs[i].level < minLevel) minLevel = outputs[i].level;
+  }
+  SwitchStamps();
+}
+
+// Switches the time-stamp buffer on when its output's level is "on", else off.
+void CKoLog::SwitchStamps() {
+  const bool wanted = outputs[2].level == kLogOn;
+  if (wanted == !stampsOff) return;
+  stampsOff = !wanted;
+  if (wanted) {
+    stampWrite = 0;
+    stamps.assign(static_cast<size_t>(stampRecords) * recordWords, 0);
+    stampLast = static_cast<uint32_t>(stamps.size()) - recordWords;
+  }
+  owner->SetStampsActive(this, wanted);
+}
+
+void CKoLog::Mute() {
+  minLevel = kLogOff;
+  if (!stampsOff) {
+    stampsOff = true;
+    owner->SetStampsActive(this, false);
+  }
+}
+
+CKoLog& CKoLog::SwitchOff(uint32_t kindMask) {
+  minLevel = kLogOff;
+  for (uint32_t i = 0; i < activeOutputs && i < outputs.size(); ++i) {
+    TLogOutput& output = outputs[i];
+    if (kindMask & output.KindBit()) {
+      output.level = kLogOff;
+      if (kindMask & kLogMaskSaveSwitched) {
+        output.savedLevel = output.level;
+        output.savedFlags = output.flags;
+        output.savedInterval = output.interval;
+        output.savedSuppressed = output.suppressed;
+        output.savedLast = output.last;
+      }
+    }
+    if (output.level < minLevel) minLevel = output.level;
+  }
+  if (kindMask & (1u << kLogKindStamps)) {
+    outputs[2].level = kLogOff;
+    SwitchStamps();
+  }
+  return *this;
+}
+
+void CKoLog::RestoreDefaults() {
+  for (TLogOutput& output : outputs) {
+    output.level = output.savedLevel;
+    output.flags = output.savedFlags;
+    output.interval = output.savedInterval;
+    output.suppressed = output.savedSuppressed;
+    output.last = output.savedLast;
+  }
+  filter = savedFilter;
+}
+
+void CKoLog::SetUserValue(uint32_t value) { userValue = value; }
+
+void CKoLog::SetName(const char* text) { name = text; }
+
+uint32_t* CKoLog::StampAt(uint32_t index) {
+  if (index == stampWrite) return nullptr;
+  return stamps.data() + index;
+}
+
+bool CKoLog::HasStampPrinter() const { return stampPrinter != nullptr; }
+
+TLogOutput* CKoLog::FindOutput(uint32_t kindMask) {
+  for (TLogOutput& output : outputs) {
+    if (kindMask & output.KindBit()) return &output;
+  }
+  return nullptr;
+}
+
+const TLogOutput* CKoLog::FindOutput(uint32_t kindMask) const {
+  for (const TLogOutput& output : outputs) {
+    if (kindMask & output.KindBit()) return &output;
+  }
+  return nullptr;
+}
+
+CKoLog::TFilter& CKoLog::Filter() { return filter; }
+
+CKoLog::TFilter& CKoLog::SavedFilter() { return savedFilter; }
+
+uint32_t CKoLog::UserValue() const { return userValue; }
+
+uint32_t CKoLog::OutputMask() const {
+  uint32_t mask = 0;
+  for (const TLogOutput& output : outputs) mask |= output.KindBit();
+  return mask;
+}
+
+uint32_t CKoLog::OutputCount() const { return static_cast<uint32_t>(outputs.size()); }
+
+TLogOutput& CKoLog::OutputAt(uint32_t index) { return outputs[index]; }
+
+void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
+  const uint64_t now = logClock();
+  const unsigned level = levelWord & kLogLevelMask;
+  const bool unthrottled = (levelWord & kLogUnthrottled) != 0;
+  const bool fileOpen = logStatic.logFile != nullptr;
+
+  // The message goes at the end of the room for a prefix, so the console
+  // line can be written from one buffer.
+  char line[kLogPrefixSize + kMessageSize];
+  char* const message = line + kLogPrefixSize;
+  size_t messageLength = 0;
+  bool formatted = false;
+  auto formatMessage = [&]() {
+    if (arguments != nullptr) {
+      int written = std::vsnprintf(message, kMessageSize, format, *arguments);
+      messageLength = written < 0                                   ? 0
+                      : static_cast<size_t>(written) < kMessageSize ? static_cast<size_t>(written)
+                                                                    : kMessageSize - 1;
+      if (written < 0) message[0] = '\0';
+    } else {
+      const void* end = std::memchr(format, '\0', kMessageSize - 1);
+      messageLength = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - format)
+                                     : kMessageSize - 1;
+      std::memcpy(message, format, messageLength);
+      message[messageLength] = '\0';
+    }
+    while (messageLength > 0 && message[messageLength - 1] == '\n') message[--messageLength] = '\0';
+    formatted = true;
+  };
+
+  TLogOutput* console = nullptr;
+  TLogOutput* file = nullptr;
+  uint64_t consolePrevious = 0;
+  uint64_t filePrevious = 0;
+  bool filtered = false;
+  for (uint32_t i = 0; i < activeOutputs && i < outputs.size(); ++i) {
+    TLogOutput& output = outputs[i];
+    if (level < output.level) continue;
+    if (output.kind == kLogKindFile && !fileOpen) continue;
+    const uint64_t previous = output.last;
+    if (!unthrottled) {
+      if (output.interval != 0 && now < output.last + uint64_t{output.interval} * 1000) {
+        ++output.suppressed;
+        continue;
+      }
+      output.last = now;
+    }
+    if (!filtered) {
+      filtered = true;
+      if (filter != nullptr) {
+        // The format text of a print without arguments, then the context
+        // text (empty here), then the formatted message.
+        bool accepted = (arguments == nullptr && std::regex_search(format, *filter)) ||
+                        std::regex_search("", *filter);
+        if (!accepted && arguments != nullptr) {
+          formatMessage();
+          accepted = std::regex_search(message, message + messageLength, *filter);
+        }
+        if (!accepted) return;
+      }
+    }
+    if (output.kind == kLogKindFile && file == nullptr) {
+      file = &output;
+      filePrevious = previous;
+    } else if (output.kind == kLogKindConsole && console == nullptr) {
+      console = &output;
+      consolePrevious = previous;
+    }
+  }
+  if (console == nullptr && file == nullptr) return;
+
+  struct tm local = {};
+  bool wantLocal = (console != nullptr && (console->flags & (kLogColumnDate | kLogColumnTime))) ||
+                   (file != nullptr && (file->flags & (kLogColumnDate | kLogColumnTime)));
+  if (wantLocal) LogLocalTime(static_cast<time_t>(now / 1000000), &local);
+  if (!formatted) formatMessage();
+
+  TLogLineInput input = {
+      levelWord,          now, 0, &local, LogThreadId(), name.c_str(), CKoLogs::titleFormat,
+      logStatic.startTime};
+  char filePrefix[kLogPrefixSize];
+  size_t filePrefixLength = 0;
+  uint32_t fileSuppressed = 0;
+  if (file != nullptr) {
+    fileSuppressed = file->suppressed;
+    input.previous = filePrevious;
+    filePrefixLength = ComposeLinePrefix(file, input, filePrefix, sizeof filePrefix);
+    std::lock_guard<std::mutex> guard(logStatic.outputLock);
+    std::fwrite(filePrefix, 1, filePrefixLength, logStatic.logFile);
+    std::fwrite(message, 1, messageLength, logStatic.logFile);
+    std::fputc('\n', logStatic.logFile);
+    logStatic.Flush(logStatic.logFile);
+  }
+  if (console != nullptr) {
+    // The file's prefix serves the console when it would come out the same.
+    const bool reuse = file != nullptr &&
+                       (console->flags & kLogColumnMask) == (file->flags & kLogColumnMask) &&
+                       console->suppressed == fileSuppressed &&
+                       (!(console->flags & kLogColumnDt) || consolePrevious == filePrevious);
+    char* start;
+    if (reuse) {
+      if (!unthrottled) console->suppressed = 0;
+      start = message - filePrefixLength;
+      std::memcpy(start, filePrefix, filePrefixLength);
+    } else {
+      char prefix[kLogPrefixSize];
+      input.previous = consolePrevious;
+      size_t length = ComposeLinePrefix(console, input, prefix, sizeof prefix);
+      start = message - length;
+      std::memcpy(start, prefix, length);
+    }
+    std::lock_guard<std::mutex> guard(logStatic.outputLock);
+    std::fwrite(start, 1, static_cast<size_t>(message + messageLength - start), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
 }

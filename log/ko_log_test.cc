@@ -1,1 +1,1 @@
-// PLACEHOLDER: no tests yet.
+#include <gtest/gtest.h>
