@@ -1,1 +1,335 @@
-// PLACEHOLDER: no tests yet.
+// Runs the built xmltr in a temporary folder and checks what it prints and
+// writes, byte for byte.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/log_lines_testutil.h"
+#include "files/testutil.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+// Cyrillic words in UTF-8 and in code page 1251.
+#define SOHRANIT "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C"
+#define OTMENA "\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0"
+#define FAIL_RU "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0"
+#define FAIL_RU_1251 "\xCE\xF8\xE8\xE1\xEA\xE0"
+
+struct RunResult {
+  int status = -1;  // The exit status, or -1 when the program did not exit.
+  LogLines lines;
+};
+
+// Runs xmltr in the current folder with `args`, its standard output captured.
+// With a file size limit the program's writes beyond it fail (for root too).
+RunResult RunXmltr(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (fileSizeLimit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);  // A write past the limit then fails instead.
+      const rlimit limit = {fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv = {const_cast<char*>(XMLTR_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(XMLTR_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, got);
+  close(pipeFds[0]);
+  int status = 0;
+  RunResult result;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  result.lines = ParseLogLines(output);
+  return result;
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+const std::vector<std::string> kCollect = {};
+const std::vector<std::string> kRewrite = {"x"};
+
+const char kTable[] =
+    "origin,en,ru\n"
+    ",English,Russian\n"
+    "\"Save\",\"\",\"" SOHRANIT
+    "\"\n"
+    "\"Cancel\",\"\",\"" OTMENA
+    "\"\n"
+    "\"Untouched\"";
+
+struct MainTest : testing::Test {
+  void SetUp() override { dir.CreateAndEnter("xmltr-main"); }
+  void TearDown() override { dir.Cleanup(); }
+  ScopedTempDir dir;
+};
+
+TEST_F(MainTest, CollectModeGathersSentencesReportsTextAndWritesMergedTable) {
+  WriteTestFile("tr.csv", kTable);
+  const std::string a = "<form caption=\"tr('Save')\" title=\"" FAIL_RU
+                        "\">\n"
+                        "  <button caption=\"tr('Open')\"/>\n"
+                        "</form>\n";
+  const std::string b =
+      "<form>\n"
+      "  <script>alert(tr(\"Open\")); alert(tr('Close'));</script>\n"
+      "</form>\n";
+  WriteTestFile("b.xml", b);
+  WriteTestFile("a.xml", a);
+  WriteTestFile("notes.txt", "tr('Ignored')");
+
+  const RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "New message: \"Save\""},
+                {kLogMessage, "New message: \"Open\""},
+                {kLogError, FAIL_RU_1251},
+                {kLogMessage, "Process b.xml"},
+                {kLogMessage, "New message: \"Open\""},
+                {kLogMessage, "New message: \"Close\""},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogError, "has 1 not tr"},
+                {kLogMessage, "Total 5 sentences (2 added)"},
+            }),
+            run.lines);
+  // Translated sentences first, then the rest, the new ones in the order found.
+  EXPECT_EQ(
+      "origin,en,ru\n"
+      ",English,Russian\n"
+      "\"Save\",\"\",\"" SOHRANIT
+      "\"\n"
+      "\"Cancel\",\"\",\"" OTMENA
+      "\"\n"
+      "\"Untouched\",\"\",\"\"\n"
+      "\"Open\",\"\",\"\"\n"
+      "\"Close\",\"\",\"\"",
+      ReadTestFile("tr.tr.csv"));
+  EXPECT_EQ(kTable, ReadTestFile("tr.csv"));
+  EXPECT_EQ(a, ReadTestFile("a.xml"));
+  EXPECT_EQ(b, ReadTestFile("b.xml"));
+}
+
+TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
+  const std::string before = "<form caption='" SOHRANIT
+                             "'>\n"
+                             "  <button caption=\"tr('" OTMENA "')\" hint=\"" OTMENA
+                             "!\"/>\n"
+                             "</form>\n";
+  const std::string after =
+      "<form caption='Save'>\n"
+      "  <button caption=\"tr('Cancel')\" hint=\"" OTMENA
+      "!\"/>\n"
+      "</form>\n";
+  const std::vector<std::string> kArguments[] = {{"x"}, {""}, {"--help"}, {"a", "b", "c"}};
+  for (const auto& args : kArguments) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ScopedTempDir runDir;
+    runDir.CreateAndEnter("xmltr-rewrite");
+    WriteTestFile("tr.csv", kTable);
+    WriteTestFile("a.xml", before);
+    WriteTestFile("b.xml", "<form/>\n");
+    const ino_t untouchedInode = Inode("b.xml");
+
+    const RunResult run = RunXmltr(args);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ((LogLines{
+                  {kLogMessage, "Start"},
+                  {kLogMessage, "Process a.xml"},
+                  {kLogMessage, "Process b.xml"},
+                  {kLogMessage, "Total 3 sentences (0 added)"},
+              }),
+              run.lines);
+    EXPECT_EQ(after, ReadTestFile("a.xml"));
+    // A file that nothing changed is written back all the same.
+    EXPECT_EQ("<form/>\n", ReadTestFile("b.xml"));
+    EXPECT_NE(untouchedInode, Inode("b.xml"));
+    EXPECT_EQ((std::vector<std::string>{"a.xml", "b.xml", "tr.csv"}), FolderNames("."));
+  }
+}
+
+TEST_F(MainTest, MissingOrMalformedTableEndsTheRun) {
+  static const struct {
+    const char* table;  // Null: no tr.csv.
+    const char* why;
+  } kCases[] = {
+      {nullptr, "no table"},
+      {"origin,en,ru\n", "header only"},
+      {"\n\n\n", "empty lines"},
+      {"origin\n\n\"Save\"", "no language column"},
+      {"origin,en,ru\n,en\n\"Save\"", "caption row too short"},
+  };
+  for (const auto& c : kCases) {
+    for (const auto& args : {kCollect, kRewrite}) {
+      SCOPED_TRACE(std::string(c.why) + (args.empty() ? ", collect" : ", rewrite"));
+      ScopedTempDir runDir;
+      runDir.CreateAndEnter("xmltr-no-table");
+      if (c.table != nullptr) WriteTestFile("tr.csv", c.table);
+      WriteTestFile("a.xml", "tr('" SOHRANIT "')");
+      const ino_t inode = Inode("a.xml");
+
+      const RunResult run = RunXmltr(args);
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ((LogLines{{kLogError, "Can't open tr"}}), run.lines);
+      EXPECT_EQ(inode, Inode("a.xml"));
+      EXPECT_EQ("<missing>", ReadTestFile("tr.tr.csv"));
+    }
+  }
+}
+
+TEST_F(MainTest, FolderWithoutXmlFiles) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml.bak", "tr('Old')");
+
+  RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+
+  run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{{kLogMessage, "Start"}, {kLogMessage, "Total 3 sentences (0 added)"}}),
+            run.lines);
+}
+
+TEST_F(MainTest, TableWithoutRuGainsAnEmptyRuColumn) {
+  const char kNoRu[] =
+      "origin,en,de\n"
+      ",,Deutsch\n"
+      "\"Save\",\"Save it\",\"Speichern\"";
+  WriteTestFile("tr.csv", kNoRu);
+  const std::string a = "<form caption='Speichern' title=\"tr('Save')\"/>\n";
+  WriteTestFile("a.xml", a);
+
+  RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(
+      "origin,en,de,ru\n"
+      ",en,Deutsch,ru\n"
+      "\"Save\",\"Save it\",\"Speichern\",\"\"",
+      ReadTestFile("tr.tr.csv"));
+
+  const ino_t inode = Inode("a.xml");
+  run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "Total 1 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ(a, ReadTestFile("a.xml"));
+  EXPECT_NE(inode, Inode("a.xml"));  // Written back unchanged.
+}
+
+TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml", "tr('One')\n");
+  ASSERT_TRUE(std::filesystem::create_directory("b.xml"));
+  WriteTestFile("b.xml/c.xml", "tr('Inside')\n");
+  std::filesystem::create_symlink("nowhere.xml", "c.xml");
+  WriteTestFile("d.xml", "tr('Two')\n");
+
+  RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "New message: \"One\""},
+                {kLogMessage, "Loading b.xml"},
+                {kLogMessage, "Loading c.xml"},
+                {kLogMessage, "Process d.xml"},
+                {kLogMessage, "New message: \"Two\""},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogMessage, "Total 5 sentences (2 added)"},
+            }),
+            run.lines);
+
+  run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "Loading b.xml"},
+                {kLogMessage, "Loading c.xml"},
+                {kLogMessage, "Process d.xml"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ((std::vector<std::string>{"c.xml"}), FolderNames("b.xml"));
+}
+
+TEST_F(MainTest, FailedWriteBackIsReportedAndTheWalkGoesOn) {
+  WriteTestFile("tr.csv", kTable);
+  // The temporary file beside a name this long would need a name longer than
+  // any the file system takes, so its creation fails whoever runs the test.
+  const std::string longName = std::string(250, 'n') + ".xml";
+  const std::string before = "<form caption='" SOHRANIT "'/>\n";
+  WriteTestFile(longName, before);
+  WriteTestFile("z.xml", before);
+
+  const RunResult run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process " + longName},
+                {kLogError, "Can't save " + longName},
+                {kLogMessage, "Process z.xml"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ(before, ReadTestFile(longName));
+  EXPECT_EQ("<form caption='Save'/>\n", ReadTestFile("z.xml"));
+  EXPECT_EQ((std::vector<std::string>{longName, "tr.csv", "z.xml"}), FolderNames("."));
+}
+
+TEST_F(MainTest, FailedSaveIsReportedAndTheSummaryFollows) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\"/>\n");
+
+  // Any file larger than 64 bytes fails to be written, tr.tr.csv among them.
+  const RunResult run = RunXmltr(kCollect, 64);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "New message: \"Save\""},
+                {kLogError, FAIL_RU_1251},
+                {kLogError, "Can't save tr.tr.csv"},
+                {kLogError, "has 1 not tr"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv"}), FolderNames("."));
+}
+
+}  // namespace

@@ -1,1 +1,99 @@
-// PLACEHOLDER: no tests yet.
+#include "driver/untranslated_report.h"
+
+#include <string>
+#include <vector>
+
+#include "driver/log_lines_testutil.h"
+#include "driver/log_startup.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Cyrillic words in UTF-8 and in code page 1251.
+#define PRIVET "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"
+#define PRIVET_1251 "\xCF\xF0\xE8\xE2\xE5\xF2"
+#define MIR "\xD0\xBC\xD0\xB8\xD1\x80"
+#define MIR_1251 "\xEC\xE8\xF0"
+// Enough bytes after a literal for its closing quote to be looked at.
+#define TAIL "\n</form>\n"
+
+struct UntranslatedReportTest : testing::Test {
+  void SetUp() override {
+    StartLogging();
+    notTrCount = 0;
+  }
+
+  // The texts ReportUntranslated prints, each checked to be an error line.
+  static std::vector<std::string> Report(const std::string& text) {
+    testing::internal::CaptureStdout();
+    ReportUntranslated(text);
+    std::vector<std::string> reported;
+    for (const auto& line : ParseLogLines(testing::internal::GetCapturedStdout())) {
+      reported.push_back(line.first == kLogError ? line.second : "<not an error: " + line.second);
+    }
+    return reported;
+  }
+};
+
+TEST_F(UntranslatedReportTest, ReportsQuotedCyrillicOutsideTrCalls) {
+  static const struct {
+    std::string text;
+    std::vector<std::string> reported;
+  } kCases[] = {
+      // A Cyrillic attribute value, converted to code page 1251.
+      {"<label caption=\"" PRIVET "\"/>" TAIL, {PRIVET_1251}},
+      {"<label caption='" PRIVET "'/>" TAIL, {PRIVET_1251}},
+      // Right after tr( it is translated; with a space between, it is not.
+      {"<label caption=\"tr('" PRIVET "')\"/>" TAIL, {}},
+      {"<label caption=\"tr( '" PRIVET "')\"/>" TAIL, {PRIVET_1251}},
+      // A longer name ending in tr( counts as a call.
+      {"x = mytr('" PRIVET "');\n", {}},
+      // Element text outside quotes is not looked at.
+      {"<p>" PRIVET "</p>", {}},
+      // A literal is reported once, whole, from quote to quote.
+      {"a=\"" PRIVET " " MIR "\"; b=\"OK " MIR "!\";" TAIL,
+       {PRIVET_1251 " " MIR_1251, "OK " MIR_1251 "!"}},
+      // An apostrophe in element text opens a stretch up to the next one.
+      {"<p>It's " PRIVET " here</p><p>Don't</p>", {"s " PRIVET_1251 " here</p><p>Don"}},
+      // A literal whose closing quote is missing, or among the last five bytes,
+      // ends five bytes before the end of the text.
+      {"a=\"" PRIVET "12345", {PRIVET_1251}},
+      {"a=\"" PRIVET "xy\"12", {PRIVET_1251}},
+      // A quote among the first three bytes has no tr( before it.
+      {"'" PRIVET "' is said", {PRIVET_1251}},
+      {"tr'" PRIVET "' is said", {PRIVET_1251}},
+      // Latin text, and Cyrillic beyond U+0400..U+047F, are not reported.
+      {"<a b=\"Hello\" c='world'/>", {}},
+      {"<a b=\"\xD4\x80\xD4\x81\"/>", {}},
+      // A NUL ends the printed text; the stretch goes on to the quote.
+      {"a=\"" PRIVET "\0x\"/>" TAIL ""s, {PRIVET_1251}},
+      // Characters code page 1251 lacks come out as "?".
+      {"a=\"" PRIVET " \xE4\xB8\xAD\"/>" TAIL, {PRIVET_1251 " ?"}},
+      // The last five bytes are not looked at.
+      {"a='\xD0\xBCxyz", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    notTrCount = 0;
+    EXPECT_EQ(c.reported, Report(c.text));
+    EXPECT_EQ(static_cast<int32_t>(c.reported.size()), notTrCount);
+  }
+}
+
+TEST_F(UntranslatedReportTest, CountsOverTexts) {
+  Report("a=\"" PRIVET "\"/>\n");
+  Report("b='" MIR "' c='" MIR "'/>\n");
+  EXPECT_EQ(3, notTrCount);
+}
+
+TEST_F(UntranslatedReportTest, LiteralTooLongToConvertIsCutToTheBuffer) {
+  std::string letters;
+  for (int i = 0; i < 5000; ++i) letters += "\xD0\x9F";  // 5000 times П.
+  EXPECT_EQ(std::vector<std::string>{std::string(4095, '\xCF')},
+            Report("a=\"" + letters + "\"/>\n"));
+  EXPECT_EQ(1, notTrCount);
+}
+
+}  // namespace
