@@ -1,1 +1,138 @@
-// PLACEHOLDER: not written yet.
+#include "files/whole_file.h"
+
+#include <cstdio>
+
+#include "files/whole_file_platform.h"
+
+namespace {
+
+// How many names are drawn before giving up when each one is taken. With an
+// unpredictable source a single clash is already all but impossible; a run of
+// them means someone plants files at the names, or the source is broken.
+constexpr int kNameTries = 16;
+
+constexpr int kRandomNameLength = 22;
+
+const char kNameAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+constexpr int kNameAlphabetSize = sizeof kNameAlphabet - 1;  // 63
+
+RandomBytesSource testRandomSource = nullptr;
+
+bool WriteAll(int file, const char* data, size_t size) {
+  while (size > 0) {
+    int64_t count = WriteSome(file, data, size);
+    if (count <= 0) return false;
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetRandomSourceForTesting(RandomBytesSource source) { testRandomSource = source; }
+
+bool ReadWholeFile(const char* path, String* content) {
+  uint64_t size = 0;
+  int file = OpenForReading(path, &size);
+  if (file < 0) return false;
+  String text;
+  // Sizes are 64-bit all the way: a file of 2 GiB or more is read whole, or,
+  // when it cannot be held, refused.
+  if (size > text.max_size()) {
+    CloseFile(file);
+    return false;
+  }
+  text.resize(static_cast<size_t>(size));
+  // One request may return less than asked (Linux hands out at most about
+  // 2 GiB per call), so go on until the measured size or the end of the file.
+  size_t done = 0;
+  while (done < text.size()) {
+    int64_t count = ReadSome(file, &text[done], text.size() - done);
+    if (count < 0) {
+      // An error is not the end of the file: the text would be cut short.
+      CloseFile(file);
+      return false;
+    }
+    if (count == 0) break;
+    done += static_cast<size_t>(count);
+  }
+  CloseFile(file);
+  text.resize(done);
+  content->swap(text);
+  return true;
+}
+
+String MakeRandomName() {
+  String name;
+  unsigned char batch[32];
+  while (name.size() < kRandomNameLength) {
+    if (testRandomSource != nullptr)
+      testRandomSource(batch, sizeof batch);
+    else
+      SystemRandomBytes(batch, sizeof batch);
+    for (unsigned char byte : batch) {
+      // 252 is 4 * 63: bytes from there up would favour the first characters.
+      if (byte >= 4 * kNameAlphabetSize) continue;
+      name += kNameAlphabet[byte % kNameAlphabetSize];
+      if (name.size() == kRandomNameLength) break;
+    }
+  }
+  return name;
+}
+
+bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
+  // The temporary file is created anew under a fresh name: a file or link that
+  // stands at the name, planted or not, is never opened.
+  String temporary;
+  int file = -1;
+  for (int i = 0; i < kNameTries && file < 0; ++i) {
+    temporary = path + "-" + MakeRandomName();
+    bool nameTaken = false;
+    file = CreateExclusive(temporary.c_str(), path.c_str(), &nameTaken);
+    if (file < 0 && !nameTaken) return false;
+  }
+  if (file < 0) return false;
+
+  // Every byte written and on the disk before the file takes the target's
+  // place, or nothing changes.
+  bool written = WriteAll(file, static_cast<const char*>(data), size) && FlushToDisk(file);
+  bool closed = CloseFile(file);
+  if (!written || !closed) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (!SafeReplace(temporary, path)) {
+    // The temporary file is dropped while the target's name holds a file; with
+    // no file there it is the only copy of the contents on the disk, and stays.
+    bool isFolder = false;
+    if (PathExists(path.c_str(), &isFolder)) std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool SafeReplace(const String& temporary, const String& target) {
+  bool isFolder = false;
+  if (!PathExists(target.c_str(), &isFolder)) {
+    return std::rename(temporary.c_str(), target.c_str()) == 0;
+  }
+  // A folder is not replaced by a file.
+  if (isFolder) return false;
+
+  String backup;
+  bool moved = false;
+  for (int i = 0; i < kNameTries && !moved; ++i) {
+    backup = target + MakeRandomName();
+    bool nameTaken = false;
+    moved = RenameNoReplace(target.c_str(), backup.c_str(), &nameTaken);
+    if (!moved && !nameTaken) return false;
+  }
+  if (!moved) return false;
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    // Give the target's name its old contents back rather than leave it empty.
+    std::rename(backup.c_str(), target.c_str());
+    return false;
+  }
+  return std::remove(backup.c_str()) == 0;
+}

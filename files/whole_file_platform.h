@@ -1,0 +1,50 @@
+#ifndef XMLTR_FILES_WHOLE_FILE_PLATFORM_H_
+#define XMLTR_FILES_WHOLE_FILE_PLATFORM_H_
+
+// The calls of ReadWholeFile and WriteWholeFile that differ between
+// platforms; whole_file.cc keeps the steps. A file is a descriptor of the
+// platform's C library, -1 for none. Interrupted calls are retried inside.
+
+#include <cstddef>
+#include <cstdint>
+
+// Opens the file at `path` for reading and measures it. -1 when it cannot be
+// opened or is a folder.
+int OpenForReading(const char* path, uint64_t* size);
+
+// The count of bytes read, 0 at the end of the file, -1 on an error.
+int64_t ReadSome(int file, void* data, size_t size);
+
+// Creates the file `path` for writing, only if no file, folder or link of that
+// name exists (*nameTaken is then set); a link there is never followed. The
+// file gets the permission bits of the file at `model` when there is one, the
+// defaults for a new file otherwise. -1 on failure.
+int CreateExclusive(const char* path, const char* model, bool* nameTaken);
+
+// The count of bytes written, at least 1; -1 on an error.
+int64_t WriteSome(int file, const void* data, size_t size);
+
+// Asks the system to put the file's data on the disk; false when it fails.
+bool FlushToDisk(int file);
+
+// Closes the file; false when closing reports an error.
+bool CloseFile(int file);
+
+// Whether something stands at `path`, and whether that is a folder.
+bool PathExists(const char* path, bool* isFolder);
+
+// Renames `from` to `to` only if nothing stands at `to` (*nameTaken is then
+// set).
+bool RenameNoReplace(const char* from, const char* to, bool* nameTaken);
+
+// Fills `data` with bytes from the system's unpredictable source.
+void SystemRandomBytes(unsigned char* data, size_t size);
+
+// For tests: makes MakeRandomName draw its bytes from `source`, or from the
+// system again when it is null. MakeRandomName asks for a batch of 32 bytes
+// per name and needs a second batch only when it rejects a byte of 252 or more
+// (which keeps every character equally likely).
+using RandomBytesSource = void (*)(unsigned char* data, size_t size);
+void SetRandomSourceForTesting(RandomBytesSource source);
+
+#endif  // XMLTR_FILES_WHOLE_FILE_PLATFORM_H_

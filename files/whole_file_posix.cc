@@ -1,0 +1,119 @@
+// The POSIX half of the whole-file operations.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "files/whole_file_platform.h"
+
+int OpenForReading(const char* path, uint64_t* size) {
+  int file;
+  do {
+    file = open(path, O_RDONLY | O_CLOEXEC);
+  } while (file < 0 && errno == EINTR);
+  if (file < 0) return -1;
+  struct stat status;
+  // A folder opens for reading too, but it is not a file.
+  if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode) || status.st_size < 0) {
+    close(file);
+    return -1;
+  }
+  *size = static_cast<uint64_t>(status.st_size);
+  return file;
+}
+
+int64_t ReadSome(int file, void* data, size_t size) {
+  ssize_t count;
+  do {
+    count = read(file, data, size);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
+  *nameTaken = false;
+  struct stat status;
+  bool keepBits = stat(model, &status) == 0 && S_ISREG(status.st_mode);
+  // A new file gets 0666 less the umask; one that replaces a file gets that
+  // file's bits exactly, which the umask must not narrow.
+  mode_t mode = keepBits ? (status.st_mode & 0777) : 0666;
+  int file;
+  do {
+    file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepBits ? 0600 : mode);
+  } while (file < 0 && errno == EINTR);
+  if (file < 0) {
+    *nameTaken = errno == EEXIST;
+    return -1;
+  }
+  if (keepBits && fchmod(file, mode) != 0) {
+    close(file);
+    unlink(path);
+    return -1;
+  }
+  return file;
+}
+
+int64_t WriteSome(int file, const void* data, size_t size) {
+  ssize_t count;
+  do {
+    count = write(file, data, size);
+  } while (count < 0 && errno == EINTR);
+  return count > 0 ? count : -1;
+}
+
+bool FlushToDisk(int file) {
+  int result;
+  do {
+    result = fsync(file);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool CloseFile(int file) {
+  // Linux releases the descriptor even when close reports EINTR: no retry.
+  return close(file) == 0;
+}
+
+bool PathExists(const char* path, bool* isFolder) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  *isFolder = S_ISDIR(status.st_mode);
+  return true;
+}
+
+bool RenameNoReplace(const char* from, const char* to, bool* nameTaken) {
+  *nameTaken = false;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system or kernel without the flag: look first. Not atomic, but
+    // the name is unpredictable.
+    struct stat status;
+    if (lstat(to, &status) == 0) {
+      *nameTaken = true;
+      return false;
+    }
+    return rename(from, to) == 0;
+  }
+  *nameTaken = errno == EEXIST;
+  return false;
+}
+
+void SystemRandomBytes(unsigned char* data, size_t size) {
+  while (size > 0) {
+    ssize_t count = getrandom(data, size, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  if (size > 0) {
+    // A kernel without getrandom: the standard library finds another source.
+    std::random_device device;
+    for (; size > 0; --size) *data++ = static_cast<unsigned char>(device());
+  }
+}
