@@ -1,1 +1,182 @@
-// PLACEHOLDER: no tests yet.
+#include "table/table_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "log/ko_log.h"
+#include "table/tr_factory.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(SplitTextTest, CutsAsTheTableFileNeeds) {
+  static const struct {
+    const char* text;
+    char separator;
+    bool trim;
+    bool keepEmpty;
+    int result;
+    std::vector<String> pieces;
+  } kCases[] = {
+      {nullptr, ',', true, true, 0, {}},
+      // Empty pieces, also after a trailing separator, count only when kept.
+      {"", ',', false, true, 1, {""}},
+      {"", ',', false, false, 0, {}},
+      {"a,", ',', false, true, 2, {"a", ""}},
+      {"\n\na\n\nb\n", '\n', false, false, 2, {"a", "b"}},
+      // Trimming takes bytes up to 0x20 at both ends, and nothing inside.
+      {" a b ,\t\r", ',', true, true, 2, {"a b", ""}},
+      {" a ,b", ',', false, true, 2, {" a ", "b"}},
+      // Parentheses, counted over the whole text, hold separators; quotes do not.
+      {"f(a,b),c", ',', false, true, 2, {"f(a,b)", "c"}},
+      {"a),b(,c", ',', false, true, 2, {"a),b(", "c"}},
+      {"\"a,b\",c", ',', false, true, 3, {"\"a", "b\"", "c"}},
+      // Out of balance at the end: the unfinished piece is dropped.
+      {"a,(b,c", ',', false, true, -1, {"a"}},
+      {"a\nb)\nc", '\n', false, false, -1, {"a"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text == nullptr ? "(null)" : c.text);
+    std::vector<String> pieces{"stale"};
+    EXPECT_EQ(c.result, SplitText(c.text, c.separator, c.trim, c.keepEmpty, &pieces));
+    EXPECT_EQ(c.pieces, pieces);
+  }
+}
+
+// The table in a form a test can compare whole: sentences in order, then one
+// line per language, "*" marking the default, with its pairs in order.
+std::string Dump(const CTrFactory& table) {
+  std::string out;
+  for (const String& sentence : table.sentences) out += "[" + sentence + "]";
+  for (const TTrLanguage& language : table) {
+    out += "\n" + language.name + "(" + language.caption + ")";
+    if (&language == table.defaultLanguage) out += "*";
+    out += ":";
+    for (const auto& pair : language.translations) out += " " + pair.first + "=" + pair.second;
+  }
+  return out;
+}
+
+struct TableReaderTest : testing::Test {
+  void SetUp() override { table->ClearForTest(); }
+  void TearDown() override { table->ClearForTest(); }
+  CTrFactory* table = CTrFactory::Instance();
+};
+
+TEST_F(TableReaderTest, Parse) {
+  static const struct {
+    std::string text;
+    bool accepted;
+    std::string dump;
+  } kCases[] = {
+      // Rejected: fewer than two lines, a header of one cell, caption counts
+      // that differ from the header's.
+      {"", false, ""},
+      {"origin,en,ru", false, ""},
+      {"\n\r\n\n", false, ""},
+      {"origin\n,", false, ""},
+      {"origin,en\n,English,", false, ""},
+      {"origin,en,ru\n,English", false, ""},
+      // Accepted without data rows; an empty caption stands for the name; the
+      // first "en" column is the default, a quoted "en" is another name.
+      {"\n\norigin,ru,\"en\",en\n,,Q,English\n\n", true, "\nru(ru):\n\"en\"(Q):\nen(English)*:"},
+      // CR LF reads like LF.
+      {"origin,en,ru\r\n,English,\r\n\"a\",\"x\",\"y\"\r\n \r\n\"b\",\"z\"\r\n", true,
+       "[a][b]\nen(English)*: a=x b=z\nru(ru): a=y"},
+      // Commas inside quotes or brackets do not cut; spaces around quotes go;
+      // an unquoted cell keeps its spaces; a lone quote is empty.
+      {"origin,en\n,\n\"a,b\",\"x,y\"\nf(1,2),[3,4]\n  \"s\"  ,  \"t\" \nu , v\nw,\"\n", true,
+       "[a,b][f(1,2)][s][u ][w]\nen(en)*: a,b=x,y f(1,2)=[3,4] s=t u = v w="},
+      // Quotes inside a value stay as they are, backslashes too.
+      {"origin,en\n,\n\"say \"\"hi\"\"\",\"a\\\"b\"\n", true,
+       "[say \"\"hi\"\"]\nen(en)*: say \"\"hi\"\"=a\\\"b"},
+      // A row of commas adds nothing; a cell of spaces is a sentence.
+      {"origin,en\n,\n,,,\n   ,x\n", true, "[   ]\nen(en)*:    =x"},
+      // An empty first cell: the sentence comes from column 2, and column 3
+      // goes to column 3's language.
+      {"origin,en,ru\n,,\n,\"s\",\"t\"\n", true, "[s]\nen(en)*:\nru(ru): s=t"},
+      // Extra cells are ignored; missing ones leave no pair; empty ones do.
+      {"origin,en,ru\n,,\n\"a\",\"1\",\"2\",\"3\"\n\"b\",\"4\"\n\"c\",\"\",\n\"d\"\n", true,
+       "[a][b][c][d]\nen(en)*: a=1 b=4 c=\nru(ru): a=2"},
+      // A sentence twice: one sentence, the later row's cells win.
+      {"origin,en,ru\n,,\n\"a\",\"1\",\"2\"\n\"b\",\"3\"\n\"a\",\"4\"\n", true,
+       "[a][b]\nen(en)*: a=4 b=3\nru(ru): a=2"},
+      // An unmatched ")" joins lines until a "(" restores the balance; a
+      // line whose brackets balance is unaffected.
+      {"origin,en,ru\n,,\n\"a)\",\"x\"\n\"b\",\"y\"\n\"(c\",\"z\"\n\"f(x)\",\"g\"\n", true,
+       "[a)][f(x)]\nen(en)*: a)=x\"\n\"b f(x)=g\nru(ru): a)=y\"\n\"(c"},
+      // Out of balance at the end: that line and the rest are dropped.
+      {"origin,en\n,\n\"a\",\"x\"\n\"b(\",\"y\"\n\"c\",\"z\"", true, "[a]\nen(en)*: a=x"},
+      // The text ends at its first NUL.
+      {"origin,en\n,\n\"a\",\"x\"\0\n\"b\",\"y\""s, true, "[a]\nen(en)*: a=x"},
+      // One name in two columns: one language; the later column's caption
+      // (empty: the name) and cells win.
+      {"origin,en,en\n,E,\n\"a\",\"1\",\"2\"\n\"b\",\"3\"\n", true, "[a][b]\nen(en)*: a=2 b=3"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    table->ClearForTest();
+    EXPECT_EQ(c.accepted, table->Load(c.text));
+    EXPECT_EQ(c.dump, Dump(*table));
+  }
+}
+
+TEST_F(TableReaderTest, CollectsCharacters) {
+  static const struct {
+    std::string translation;
+    std::set<uint32_t> charset;
+  } kCases[] = {
+      {"plain", {}},
+      {"Дом", {0xD094, 0xD0BE, 0xD0BC}},
+      {"€ €", {0xE282AC}},
+      {"\xF0\x9F\x98\x80", {0xF09F9880}},
+      // A lone continuation byte is a character of its own.
+      {"a\x85\xBF", {0x85, 0xBF}},
+      // The lead byte says how many bytes follow, whatever they are; only
+      // the low 32 bits are kept.
+      {"\xC3\x41", {0xC341}},
+      {"\xFF\x01\x02\x03\x04\x05\x06\x07", {0x04050607}},
+      // A character cut by the value's end is not taken.
+      {"\xD0\x94\xD0", {0xD094}},
+      {"\xE2\x82", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.translation));
+    table->ClearForTest();
+    ASSERT_TRUE(table->Load("origin,ru\n,\n\"s\",\"" + c.translation + "\""));
+    EXPECT_EQ(c.charset, table->front().charset);
+  }
+}
+
+TEST_F(TableReaderTest, CharsetOfAllIsEmptied) {
+  ASSERT_TRUE(table->Load(
+      "origin,ru,de,en\n,,,\n\"Я\",\"Я\",\"Ä\",\"Ж\"\n\"_CHARSET\",\"ALL\",\"ALL \",\"AL\"\n"));
+  EXPECT_EQ(std::set<uint32_t>{}, table->FindLanguage("ru")->charset);
+  EXPECT_EQ(std::set<uint32_t>{0xC384}, table->FindLanguage("de")->charset);
+  EXPECT_EQ(std::set<uint32_t>{0xD096}, table->FindLanguage("en")->charset);
+  EXPECT_EQ("_CHARSET", table->sentences.back());
+}
+
+TEST_F(TableReaderTest, WarnsOfEachDuplicatedSentence) {
+  trLog.SaveDefaults();
+  trLog.ApplySettings();
+  table->AddSentence("kept");
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(table->Load("origin,en\n,\n\"kept\",\"1\"\n\"new\",\"2\"\n\"new\",\"3\"\n"));
+  std::string out = testing::internal::GetCapturedStdout();
+  const std::string kept = "[  !wrn] Duplicated item: \"kept\"";
+  const std::string added = "[  !wrn] Duplicated item: \"new\"";
+  EXPECT_NE(std::string::npos, out.find(kept)) << out;
+  EXPECT_NE(std::string::npos, out.find(added)) << out;
+  EXPECT_EQ(out.find(added), out.rfind(added)) << out;
+  EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << out;
+  EXPECT_EQ((std::list<String>{"kept", "new"}), table->sentences);
+}
+
+}  // namespace
