@@ -1,1 +1,186 @@
-// PLACEHOLDER: no tests yet.
+#include "files/file_iterator.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/code_page.h"
+#include "files/file_iterator_platform.h"
+#include "files/testutil.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Every name a listing hands out, First's then Next's.
+Names ListAll(CFileIterator* it, const char* directory, const char* mask) {
+  Names names;
+  bool isDirectory = false;
+  for (const char* name = it->First(directory, &isDirectory, mask); name != nullptr;
+       name = it->Next()) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+struct FileIteratorTest : testing::Test {
+  void SetUp() override { dir.CreateAndEnter("xmltr-file-iterator"); }
+  void TearDown() override {
+    dir.Cleanup();
+    EXPECT_EQ(0, OpenSearchCount());
+  }
+  ScopedTempDir dir;
+};
+
+TEST_F(FileIteratorTest, MaskMatchesAsciiLettersInEitherCase) {
+  for (const char* name : {"b.xml", "a.xml", "A.XML", "Z.Xml", ".xml", "a.xml.bak", "a.txt", "xml",
+                           "ab", "\xD0\x94.xml"}) {
+    WriteTestFile(name, "");
+  }
+  static const struct {
+    const char* mask;
+    Names names;
+  } kCases[] = {
+      // Sorted by bytes: "." before capitals before small letters before
+      // anything past ASCII.
+      {"*.xml", {".xml", "A.XML", "Z.Xml", "a.xml", "b.xml", "\xD0\x94.xml"}},
+      {"*.XML", {".xml", "A.XML", "Z.Xml", "a.xml", "b.xml", "\xD0\x94.xml"}},
+      {"*",
+       {".xml", "A.XML", "Z.Xml", "a.txt", "a.xml", "a.xml.bak", "ab", "b.xml", "xml",
+        "\xD0\x94.xml"}},
+      {"a.xml", {"A.XML", "a.xml"}},
+      {"A*", {"A.XML", "a.txt", "a.xml", "a.xml.bak", "ab"}},
+      {"*m*", {".xml", "A.XML", "Z.Xml", "a.xml", "a.xml.bak", "b.xml", "xml", "\xD0\x94.xml"}},
+      {"*.*.*", {"a.xml.bak"}},
+      {"**b", {"ab"}},
+      // Letters past ASCII match only themselves.
+      {"\xD0\xB4*", {}},
+      {"\xD0\x94*", {"\xD0\x94.xml"}},
+      {"*.csv", {}},
+      {"", {}},
+  };
+  CFileIterator it;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(c.names, ListAll(&it, ".", c.mask));
+    EXPECT_EQ(0, OpenSearchCount());
+  }
+}
+
+TEST_F(FileIteratorTest, MatchingFolderComesOutWithDirectoryFlag) {
+  ASSERT_EQ(0, mkdir("a.xml", 0777));
+  ASSERT_EQ(0, mkdir("sub", 0777));
+  WriteTestFile("b.xml", "");
+  ASSERT_EQ(0, symlink("sub", "c.xml"));      // A link to a folder.
+  ASSERT_EQ(0, symlink("missing", "d.xml"));  // A link to nothing.
+  static const struct {
+    const char* mask;
+    const char* name;
+    bool isDirectory;
+  } kCases[] = {
+      {"a*", "a.xml", true}, {"b*", "b.xml", false}, {"c*", "c.xml", true}, {"d*", "d.xml", false}};
+  CFileIterator it;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mask);
+    bool isDirectory = !c.isDirectory;
+    const char* name = it.First(".", &isDirectory, c.mask);
+    ASSERT_NE(nullptr, name);
+    EXPECT_STREQ(c.name, name);
+    EXPECT_EQ(c.isDirectory, isDirectory);
+  }
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml"}), ListAll(&it, ".", "*.xml"));
+}
+
+TEST_F(FileIteratorTest, NothingMatchingGivesNullAndNoOpenSearch) {
+  WriteTestFile("a.txt", "");
+  CFileIterator it;
+  for (const char* directory : {".", "missing", "a.txt"}) {
+    SCOPED_TRACE(directory);
+    bool isDirectory = true;
+    EXPECT_EQ(nullptr, it.First(directory, &isDirectory, "*.xml"));
+    EXPECT_TRUE(isDirectory);  // Not written.
+    EXPECT_EQ(0, OpenSearchCount());
+    EXPECT_EQ(nullptr, it.Next());
+  }
+  // A pattern that does not fit its buffer finds nothing either.
+  const std::string longMask = std::string(4094, '*');
+  bool isDirectory = false;
+  EXPECT_NE(nullptr, it.First(".", &isDirectory, longMask.c_str() + 1));
+  EXPECT_EQ(nullptr, it.First(".", &isDirectory, longMask.c_str()));
+  EXPECT_EQ(0, OpenSearchCount());
+}
+
+TEST_F(FileIteratorTest, NextAfterTheEndKeepsGivingNull) {
+  WriteTestFile("a.xml", "");
+  WriteTestFile("b.xml", "");
+  CFileIterator it;
+  EXPECT_EQ(nullptr, it.Next());  // Before any First.
+  bool isDirectory = true;
+  EXPECT_STREQ("a.xml", it.First(".", &isDirectory, "*.xml"));
+  EXPECT_FALSE(isDirectory);
+  EXPECT_EQ(1, OpenSearchCount());
+  EXPECT_STREQ("b.xml", it.Next());
+  EXPECT_EQ(nullptr, it.Next());
+  EXPECT_EQ(0, OpenSearchCount());  // Closed at the end, not at destruction.
+  WriteTestFile("c.xml", "");
+  EXPECT_EQ(nullptr, it.Next());
+  EXPECT_EQ(nullptr, it.Next());
+}
+
+TEST_F(FileIteratorTest, FirstEndsTheOpenSearchAndStartsAgain) {
+  WriteTestFile("a.xml", "");
+  WriteTestFile("b.xml", "");
+  CFileIterator it;
+  bool isDirectory = false;
+  EXPECT_STREQ("a.xml", it.First(".", &isDirectory, "*.xml"));
+  EXPECT_STREQ("b.xml", it.Next());
+  EXPECT_STREQ("a.xml", it.First(".", &isDirectory, "*.xml"));
+  EXPECT_EQ(1, OpenSearchCount());
+  EXPECT_STREQ("b.xml", it.First(".", &isDirectory, "b*"));
+  EXPECT_EQ(1, OpenSearchCount());
+  EXPECT_EQ(nullptr, it.First(".", &isDirectory, "c*"));
+  EXPECT_EQ(0, OpenSearchCount());
+}
+
+TEST_F(FileIteratorTest, DestroyingMidListingClosesTheSearch) {
+  WriteTestFile("a.xml", "");
+  WriteTestFile("b.xml", "");
+  {
+    CFileIteratorUtf8 it;
+    bool isDirectory = false;
+    char name[kCodePageBufferSize];
+    ASSERT_NE(nullptr, it.First(".", &isDirectory, "*.xml", name));
+    EXPECT_EQ(1, OpenSearchCount());
+  }
+  EXPECT_EQ(0, OpenSearchCount());
+}
+
+TEST_F(FileIteratorTest, Utf8IteratorHandsOutEveryNameAsItIs) {
+  // A Cyrillic folder holding Cyrillic names, a name that is not UTF-8, and
+  // one with a character that code page 1251 lacks: each one comes out as it
+  // is and opens under that name.
+  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+  const Names names = {"a.xml", "\xD0\x94\xD0\xBE\xD0\xBC.xml", "\xE4\xB8\xAD.xml", "\xFF\xFE.xml"};
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
+  for (const std::string& name : names) WriteTestFile(folder + "/" + name, name);
+
+  CFileIteratorUtf8 it;
+  bool isDirectory = true;
+  char name[kCodePageBufferSize];
+  Names found;
+  for (char* n = it.First(folder.c_str(), &isDirectory, "*.XML", name); n != nullptr;
+       n = it.Next(name)) {
+    EXPECT_EQ(name, n);
+    found.push_back(name);
+    EXPECT_EQ(std::string(name), ReadTestFile(folder + "/" + name));
+  }
+  EXPECT_FALSE(isDirectory);
+  EXPECT_EQ(names, found);
+  EXPECT_EQ(nullptr, it.Next(name));
+  EXPECT_EQ(nullptr, it.First(folder.c_str(), &isDirectory, "*.csv", name));
+}
+
+}  // namespace
