@@ -48,6 +48,8 @@ TEST_F(UntranslatedReportTest, ReportsQuotedCyrillicOutsideTrCalls) {
       // Right after tr( it is translated; with a space between, it is not.
       {"<label caption=\"tr('" PRIVET "')\"/>" TAIL, {}},
       {"<label caption=\"tr( '" PRIVET "')\"/>" TAIL, {PRIVET_1251}},
+      // Only the three bytes "tr(" right before the quote make a call.
+      {"caption = tr+'" PRIVET "';" TAIL, {PRIVET_1251}},
       // A longer name ending in tr( counts as a call.
       {"x = mytr('" PRIVET "');\n", {}},
       // Element text outside quotes is not looked at.
@@ -57,6 +59,8 @@ TEST_F(UntranslatedReportTest, ReportsQuotedCyrillicOutsideTrCalls) {
        {PRIVET_1251 " " MIR_1251, "OK " MIR_1251 "!"}},
       // An apostrophe in element text opens a stretch up to the next one.
       {"<p>It's " PRIVET " here</p><p>Don't</p>", {"s " PRIVET_1251 " here</p><p>Don"}},
+      // A double quote closes the stretch an apostrophe opened.
+      {"<p>Don't</p><a b=\"" PRIVET "\"/>" TAIL, {PRIVET_1251}},
       // A literal whose closing quote is missing, or among the last five bytes,
       // ends five bytes before the end of the text.
       {"a=\"" PRIVET "12345", {PRIVET_1251}},
