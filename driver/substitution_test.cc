@@ -1,1 +1,282 @@
-// PLACEHOLDER: no tests yet.
+#include "driver/substitution.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/quoted_matcher.h"
+#include "table/tr_factory.h"
+
+namespace {
+
+using Pairs = std::list<std::pair<String, String>>;
+
+// The plain algorithm, step by step, as the reference the fast one must equal.
+void PlainReplaceAll(String* text, const String& pattern, const String& replacement) {
+  if (text->empty() || pattern.empty()) return;
+  size_t i = 0;
+  while (i + pattern.size() <= text->size()) {
+    if (text->compare(i, pattern.size(), pattern) == 0) {
+      text->replace(i, pattern.size(), replacement);
+      i += replacement.size();
+    } else {
+      ++i;
+    }
+  }
+}
+
+String PlainSubstitute(String text, const Pairs& pairs) {
+  for (const auto& pair : pairs) {
+    if (pair.second.empty()) continue;
+    PlainReplaceAll(&text, "'" + pair.second + "'", "'" + pair.first + "'");
+    PlainReplaceAll(&text, "\"" + pair.second + "\"", "\"" + pair.first + "\"");
+  }
+  return text;
+}
+
+String Quoted(const String& text) {  // For readable failures.
+  return "[" + text + "]";
+}
+
+TEST(SubstitutionTest, ReplaceAll) {
+  static const struct {
+    const char* text;
+    const char* pattern;
+    const char* replacement;
+    const char* expected;
+  } kCases[] = {
+      // Empty text or pattern: nothing happens.
+      {"", "a", "b", ""},
+      {"abc", "", "x", "abc"},
+      // A text shorter than the pattern is left alone.
+      {"ab", "abc", "x", "ab"},
+      // Every occurrence, left to right, the text growing, shrinking or not.
+      {"a-a-a", "a", "xyz", "xyz-xyz-xyz"},
+      {"abcabc", "abc", "", ""},
+      {"abcXabc", "abc", "Y", "YXY"},
+      {"aXa", "a", "b", "bXb"},
+      // No overlap: 'T'T' gives one replacement, of the first.
+      {"aaa", "aa", "b", "ba"},
+      {"'T'T'", "'T'", "'S'", "'S'T'"},
+      // Inserted text is not searched again.
+      {"aa", "a", "aa", "aaaa"},
+      {"ab", "ab", "aab", "aab"},
+      {"aab", "ab", "b", "ab"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    String text(c.text);
+    ReplaceAll(&text, c.pattern, c.replacement);
+    EXPECT_EQ(c.expected, text);
+  }
+  // NUL is a byte like any other.
+  String text(std::string("a\0b\0", 4));
+  ReplaceAll(&text, std::string("\0", 1), "<>");
+  EXPECT_EQ("a<>b<>", text);
+}
+
+class SubstituteTranslationsTest : public testing::Test {
+ protected:
+  void SetUp() override { ForgetSubstitutionMatcher(); }
+  void TearDown() override {
+    rewriteLanguage = nullptr;
+    ForgetSubstitutionMatcher();
+  }
+
+  String Substitute(const Pairs& pairs, const String& text) {
+    language.translations = pairs;
+    rewriteLanguage = &language;
+    ForgetSubstitutionMatcher();
+    String result = text;
+    SubstituteTranslations(&result);
+    return result;
+  }
+
+  TTrLanguage language;
+};
+
+TEST_F(SubstituteTranslationsTest, EdgeCases) {
+  static const struct {
+    Pairs pairs;
+    const char* text;
+    const char* expected;
+  } kCases[] = {
+      // Both quote kinds, inside a tr() call or not.
+      {{{"S", "T"}}, "caption='T'", "caption='S'"},
+      {{{"S", "T"}}, "caption=\"T\"", "caption=\"S\""},
+      {{{"Open", "Открыть"}}, "tr('Открыть')", "tr('Open')"},
+      // Unquoted, or between two different quote bytes: unchanged.
+      {{{"S", "T"}}, "T 'T\" \"T'", "T 'T\" \"T'"},
+      // Inside a longer literal only where quotes stand right around T.
+      {{{"S", "T"}}, "'xT' 'T x' 'Tx'", "'xT' 'T x' 'Tx'"},
+      {{{"S", "T"}}, "'a 'T' b'", "'a 'S' b'"},
+      // A translation equal to its sentence, or empty, changes nothing.
+      {{{"T", "T"}}, "'T' \"T\"", "'T' \"T\""},
+      {{{"S", ""}}, "'' \"\" x", "'' \"\" x"},
+      // Adjacent occurrences sharing a quote: the first one only.
+      {{{"S", "T"}}, "'T'T'", "'S'T'"},
+      {{{"S", "T"}}, "\"T\"T\"", "\"S\"T\""},
+      // Pairs run in list order on the text as the earlier ones left it.
+      {{{"B", "A"}, {"C", "B"}}, "'A' \"B\"", "'C' \"C\""},
+      {{{"C", "B"}, {"B", "A"}}, "'A' \"B\"", "'B' \"C\""},
+      // The double-quoted step sees what the single-quoted one inserted.
+      {{{"\"T\"", "T"}}, "'T'", "'\"\"T\"\"'"},
+      {{{"T\"", "T"}}, "'T'\"", "'T\"'\""},
+      // A translation holding quotes, and a sentence longer or shorter.
+      {{{"it's", "it\"s"}}, "'it\"s' \"it\"s\"", "'it's' \"it's\""},
+      {{{"", "long text"}}, "x='long text'", "x=''"},
+      // A text shorter than a pattern.
+      {{{"S", "TTTT"}}, "'T'", "'T'"},
+      // No pairs.
+      {{}, "'T'", "'T'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const String expected = PlainSubstitute(c.text, c.pairs);
+    // The rows are those of the plain algorithm, and the substitution agrees.
+    EXPECT_EQ(c.expected, expected);
+    EXPECT_EQ(Quoted(expected), Quoted(Substitute(c.pairs, c.text)));
+  }
+}
+
+TEST_F(SubstituteTranslationsTest, NoLanguageOrNoPairsLeavesTextAlone) {
+  String text = "tr('T')";
+  SubstituteTranslations(&text);  // rewriteLanguage is null.
+  EXPECT_EQ("tr('T')", text);
+  EXPECT_EQ("tr('T')", Substitute({}, text));
+}
+
+TEST_F(SubstituteTranslationsTest, FollowsChangesOfTheLanguage) {
+  TTrLanguage other;
+  other.translations = {{"One", "Один"}};
+  language.translations = {{"Two", "Один"}};
+  String text = "'Один'";
+  rewriteLanguage = &language;
+  SubstituteTranslations(&text);
+  EXPECT_EQ("'Two'", text);
+  // Another language.
+  text = "'Один'";
+  rewriteLanguage = &other;
+  SubstituteTranslations(&text);
+  EXPECT_EQ("'One'", text);
+  // A pair added to it.
+  other.translations.push_back({"Three", "Три"});
+  text = "'Три'";
+  SubstituteTranslations(&text);
+  EXPECT_EQ("'Three'", text);
+}
+
+// Random texts and pairs over a small alphabet with both quote bytes, so that
+// quoted forms overlap, touch, hold quotes and chain into one another.
+class RandomCase {
+ public:
+  explicit RandomCase(uint32_t seed) : random_(seed) {}
+
+  String Word(size_t max_length) {
+    static const char kAlphabet[] = "ab'\"";
+    const size_t length = Below(max_length + 1);
+    String word;
+    for (size_t i = 0; i < length; ++i) word.push_back(kAlphabet[Below(4)]);
+    return word;
+  }
+
+  Pairs MakePairs() {
+    Pairs pairs;
+    const size_t count = Below(8);
+    String previous = Word(3);
+    for (size_t i = 0; i < count; ++i) {
+      String sentence = Word(4);
+      String translation = Word(3);
+      switch (Below(6)) {
+        case 0:  // Chained: this pair matches what the last one inserted.
+          translation = previous;
+          break;
+        case 1:  // The sentence quotes around itself the next pair's form.
+          sentence = "'" + Word(2) + "'";
+          break;
+        case 2:
+          translation = sentence;
+          break;
+        case 3:
+          translation.clear();
+          break;
+        default:
+          break;
+      }
+      previous = sentence;
+      pairs.emplace_back(sentence, translation);
+    }
+    return pairs;
+  }
+
+  String Text(const Pairs& pairs) {
+    String text;
+    const size_t pieces = Below(12);
+    for (size_t i = 0; i < pieces; ++i) {
+      if (!pairs.empty() && Below(2) == 0) {
+        auto pair = pairs.begin();
+        std::advance(pair, Below(pairs.size()));
+        const char* quote = Below(2) ? "'" : "\"";
+        text += quote + (Below(2) ? pair->second : pair->first) + (Below(4) ? quote : "");
+      } else {
+        text += Word(3);
+      }
+    }
+    return text;
+  }
+
+ private:
+  size_t Below(size_t limit) { return limit == 0 ? 0 : random_() % limit; }
+  std::mt19937 random_;
+};
+
+TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnRandomInputs) {
+  int changed = 0;
+  for (uint32_t seed = 1; seed <= 30000; ++seed) {
+    RandomCase random(seed);
+    const Pairs pairs = random.MakePairs();
+    const CQuotedMatcher matcher(pairs);
+    for (int round = 0; round < 3; ++round) {
+      const String text = random.Text(pairs);
+      const String expected = PlainSubstitute(text, pairs);
+      String result = text;
+      matcher.Apply(&result);
+      if (result != expected) {
+        std::string list;
+        for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
+        FAIL() << "seed " << seed << " pairs " << list << " text " << Quoted(text) << " expected "
+               << Quoted(expected) << " got " << Quoted(result);
+      }
+      changed += text != expected;
+    }
+  }
+  EXPECT_GT(changed, 10000);  // The inputs do exercise replacements.
+}
+
+TEST(QuotedMatcherTest, ManyPairsSharingPrefixesAndSuffixes) {
+  // Translations that are prefixes, suffixes and repeats of one another, with
+  // duplicates: every key ends on its own state or a suffix state.
+  Pairs pairs;
+  const char* kWords[] = {"a", "aa", "ab", "ba", "aab", "b'a", "a\"b", "aa", "bab", "abab"};
+  int n = 0;
+  for (const char* word : kWords) pairs.emplace_back("<" + std::to_string(n++) + ">", word);
+  const CQuotedMatcher matcher(pairs);
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    String text;
+    const int pieces = random() % 20;
+    for (int i = 0; i < pieces; ++i) {
+      const int pick = random() % 12;
+      text += pick < 10 ? String(kWords[pick]) : String(pick == 10 ? "'" : "\"");
+    }
+    String result = text;
+    matcher.Apply(&result);
+    ASSERT_EQ(Quoted(PlainSubstitute(text, pairs)), Quoted(result)) << Quoted(text);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#ifndef XMLTR_DRIVER_QUOTED_MATCHER_H_
+#define XMLTR_DRIVER_QUOTED_MATCHER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "files/string_helpers.h"
+
+// Puts sentences back in place of their quoted translations: for each
+// (sentence S, translation T) pair in list order, every 'T' becomes 'S' and
+// then every "T" becomes "S", each as one ReplaceAll call, so a later pair sees
+// the text as the earlier ones left it. Apply() gives exactly that result, but
+// finds in one pass over the text which quoted translations occur: a pair
+// whose quoted forms do not occur costs nothing.
+//
+// Keeps pointers into `pairs`: the list must outlive the matcher, and neither
+// the list nor its strings may change while the matcher is in use.
+class CQuotedMatcher {
+ public:
+  using Pair = std::pair<String, String>;  // (sentence, translation)
+
+  explicit CQuotedMatcher(const std::list<Pair>& pairs);
+  CQuotedMatcher(const CQuotedMatcher&) = delete;
+  CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
+
+  void Apply(String* text) const;
+
+  // States of the automaton, for measuring its size.
+  size_t StateCount() const { return label_.size(); }
+
+ private:
+  struct TMatch {
+    size_t start;
+    uint32_t step;  // 2 * pair index, plus 1 for double quotes.
+  };
+  struct TSpan;
+
+  uint32_t Child(uint32_t state, unsigned char symbol) const;
+  uint32_t Next(uint32_t state, unsigned char symbol) const;
+  void Scan(const char* data, size_t size, std::vector<TMatch>* matches) const;
+  size_t PatternLength(uint32_t step) const;
+  String Pattern(uint32_t step) const;
+  String Replacement(uint32_t step) const;
+  bool ApplyWithoutChains(String* text, const std::vector<TMatch>& matches) const;
+  void ApplyStepByStep(String* text, const std::vector<TMatch>& matches) const;
+
+  std::vector<const Pair*> pairs_;
+  std::vector<int32_t> nextSameKey_;  // Per pair: the next pair ending at the same state.
+  std::vector<uint8_t> hasQuote_;     // Per pair: the translation holds a quote byte.
+  size_t longest_ = 0;                // The longest quoted translation.
+
+  // The automaton, states in breadth-first order; the children of a state are
+  // consecutive, sorted by symbol, from childBegin_[state] to
+  // childBegin_[state + 1].
+  std::vector<uint32_t> childBegin_;
+  std::vector<uint8_t> label_;    // The symbol leading into the state.
+  std::vector<uint32_t> fail_;    // Longest proper suffix that is a state.
+  std::vector<int32_t> output_;   // First pair whose quoted form ends here, or -1.
+  std::vector<uint32_t> suffix_;  // Nearest suffix state with an output, or 0.
+};
+
+// ReplaceAll that also gives the inserted stretches, as [start, end) in the
+// changed text, left to right. Returns the number of replacements.
+size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
+                           std::vector<std::pair<size_t, size_t>>* inserted);
+
+// Drops the matcher that SubstituteTranslations keeps for rewriteLanguage. It
+// is rebuilt on its own when rewriteLanguage or its pair count changes; call
+// this after changing a pair in place.
+void ForgetSubstitutionMatcher();
+
+#endif  // XMLTR_DRIVER_QUOTED_MATCHER_H_
