@@ -155,7 +155,7 @@ TEST_F(KoLogTest, FilterSearchesTheLine) {
       {"a\\.xml", false, true},
       {"%s", false, false},
       // An expression that matches the empty context text lets everything pass.
-      {"z*", true, true},
+      {"^$", true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expression);
@@ -297,6 +297,9 @@ TEST_F(KoLogTest, LogFileTakesLinesWhileOpen) {
   // Same columns and count: the console shows the file's prefix.
   EXPECT_EQ("        tr: [   msg] [+  4] a\n", Printed(kLogMessage, "%s", "a"));
   EXPECT_EQ(0u, channel->outputs[0].suppressed);
+  // A different count: the console composes its own prefix.
+  channel->outputs[1].suppressed = 2;
+  EXPECT_EQ("        tr: [   msg] x\n", Printed(kLogMessage, "%s", "x"));
   channel->outputs[1].flags = kLogColumnLevel;
   EXPECT_EQ("        tr: [   msg] b\n", Printed(kLogMessage, "%s", "b"));
   channel->outputs[1].level = kLogError;
@@ -306,8 +309,8 @@ TEST_F(KoLogTest, LogFileTakesLinesWhileOpen) {
 
   std::rewind(file);
   char text[200] = {};
-  EXPECT_EQ(size_t{41}, std::fread(text, 1, sizeof text, file));
-  EXPECT_STREQ("        tr: [   msg] [+  4] a\n[   msg] b\n", text);
+  EXPECT_EQ(size_t{71}, std::fread(text, 1, sizeof text, file));
+  EXPECT_STREQ("        tr: [   msg] [+  4] a\n        tr: [   msg] [+  2] x\n[   msg] b\n", text);
   std::fclose(file);
 }
 
