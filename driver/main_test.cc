@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/log_lines_testutil.h"
+#include "files/code_page.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 
@@ -68,6 +69,17 @@ RunResult RunXmltr(const std::vector<std::string>& args, rlim_t fileSizeLimit = 
 ino_t Inode(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The UTF-8 text in code page 1251, as the report prints it.
+std::string Cp1251(const char* utf8) {
+  char converted[kCodePageBufferSize];
+  return Utf8ToCp1251(utf8, converted) > 0 ? converted : "<does not convert>";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  return at == std::string::npos ? "<no " + from + ">" : text.replace(at, from.size(), to);
 }
 
 const std::vector<std::string> kCollect = {};
@@ -314,7 +326,7 @@ TEST_F(MainTest, FailedWriteBackIsReportedAndTheWalkGoesOn) {
 
 TEST_F(MainTest, FailedSaveIsReportedAndTheSummaryFollows) {
   WriteTestFile("tr.csv", kTable);
-  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\"/>\n");
+  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n");
 
   // Any file larger than 64 bytes fails to be written, tr.tr.csv among them.
   const RunResult run = RunXmltr(kCollect, 64);
@@ -330,6 +342,72 @@ TEST_F(MainTest, FailedSaveIsReportedAndTheSummaryFollows) {
             }),
             run.lines);
   EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv"}), FolderNames("."));
+}
+
+// The bundled example, in both modes, as the README runs it.
+TEST_F(MainTest, BundledExample) {
+  const std::filesystem::path example =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "example";
+  std::filesystem::copy(example, ".", std::filesystem::copy_options::recursive);
+  const std::string table = ReadTestFile("tr.csv");
+  const std::string mainWindow = ReadTestFile("main_window.xml");
+  const std::string settings = ReadTestFile("settings_dialog.xml");
+  const std::string about = ReadTestFile("about_dialog.xml");
+
+  RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process about_dialog.xml"},
+                {kLogMessage, "New message: \"About\""},
+                {kLogMessage, "New message: \"Document Editor\""},
+                {kLogMessage, "New message: \"Version\""},
+                {kLogMessage, "New message: \"Закрыть\""},
+                {kLogError, Cp1251("© 2020 Компания")},
+                {kLogMessage, "Process main_window.xml"},
+                {kLogMessage, "New message: \"Document Editor\""},
+                {kLogMessage, "New message: \"File\""},
+                {kLogMessage, "New message: \"Open...\""},
+                {kLogMessage, "New message: \"Save\""},
+                {kLogMessage, "New message: \"Ready\""},
+                {kLogMessage, "New message: \"The file could not be opened\""},
+                {kLogError, Cp1251("Экспорт в PDF")},
+                {kLogMessage, "Process settings_dialog.xml"},
+                {kLogMessage, "New message: \"Language\""},
+                {kLogMessage, "New message: \"Save\""},
+                {kLogError, Cp1251("Настройки")},
+                {kLogError, Cp1251("Отмена")},
+                {kLogError, Cp1251("Выберите язык")},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogError, "has 5 not tr"},
+                {kLogMessage, "Total 14 sentences (5 added)"},
+            }),
+            run.lines);
+  ASSERT_EQ('\n', table.back());
+  EXPECT_EQ(table +
+                "\"About\",\"\",\"\"\n"
+                "\"Document Editor\",\"\",\"\"\n"
+                "\"Version\",\"\",\"\"\n"
+                "\"Закрыть\",\"\",\"\"\n"
+                "\"Ready\",\"\",\"\"",
+            ReadTestFile("tr.tr.csv"));
+
+  run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process about_dialog.xml"},
+                {kLogMessage, "Process main_window.xml"},
+                {kLogMessage, "Process settings_dialog.xml"},
+                {kLogMessage, "Total 9 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ(Replaced(about, "tr('Закрыть')", "tr('Close')"), ReadTestFile("about_dialog.xml"));
+  EXPECT_EQ(mainWindow, ReadTestFile("main_window.xml"));
+  EXPECT_EQ(Replaced(Replaced(Replaced(settings, "\"Настройки\"", "\"Settings\""), "'Отмена'",
+                              "'Cancel'"),
+                     "'Выберите язык'", "'Choose a language'"),
+            ReadTestFile("settings_dialog.xml"));
 }
 
 }  // namespace
