@@ -622,14 +622,14 @@ class RandomForest {
           x->DeleteChildren();
         if (!x->Children.empty() || !x->Items.empty()) return what + ": children left";
         break;
-      case 15:
-        if (x->Parent == nullptr) {
+      case 15:  // Put a whole tree into a document, or point ItemRef at an item.
+        if (x->Document != nullptr && Pick(2) == 0) {
+          x->Document->ItemRef = x;
+        } else {
+          CXmlItem* root = x;
+          while (root->Parent != nullptr) root = root->Parent;
           CXmlDocument* docs[] = {&doc_, &other_, nullptr};
-          x->SetDocument(docs[Pick(3)], static_cast<int32_t>(Pick(5)));
-        } else if (x->Document == &doc_) {
-          doc_.ItemRef = x;
-        } else if (x->Document == &other_) {
-          other_.ItemRef = x;
+          root->SetDocument(docs[Pick(3)], static_cast<int32_t>(Pick(5)));
         }
         break;
     }
