@@ -9,7 +9,15 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+// GCC 12 with the sanitizers warns falsely inside the library's regex compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
+#else
+#include <regex>
+#endif
 #include <string>
 #include <vector>
 
