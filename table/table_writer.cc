@@ -17,36 +17,48 @@ bool CTrFactory::Save(const String& path) {
     output += language.caption;
   }
 
-  // Sentences with a pair in some language come first, the rest after them,
-  // each group in the order of `sentences`.
-  std::vector<bool> translated;
-  translated.reserve(sentences.size());
+  // Each sentence's cells, found once: the text of a pair unless it repeats
+  // the sentence, else null (an empty cell). A sentence is translated when
+  // some language has a pair for it, even an empty one.
+  const size_t columns = size();
+  std::vector<const String*> cells(sentences.size() * columns);
+  std::vector<bool> translated(sentences.size());
+  size_t bytes = output.size();
+  size_t row = 0;
   for (const String& sentence : sentences) {
-    bool found = false;
+    bytes += 3 + sentence.size() + 3 * columns;
+    size_t column = 0;
     for (TTrLanguage& language : *this) {
-      if (language.FindTranslation(sentence) != nullptr) {
-        found = true;
-        break;
+      const TTrLanguage::Pair* pair = language.FindTranslation(sentence);
+      if (pair != nullptr) {
+        translated[row] = true;
+        if (pair->second != sentence) {
+          cells[row * columns + column] = &pair->second;
+          bytes += pair->second.size();
+        }
       }
+      ++column;
     }
-    translated.push_back(found);
+    ++row;
   }
-  for (bool pass : {true, false}) {
-    size_t row = 0;
-    for (const String& sentence : sentences) {
-      if (translated[row++] != pass) continue;
-      // Sentences hold no NUL, so %s writes them whole.
-      output.AppendFormat("\n\"%s\"", sentence.c_str());
-      for (TTrLanguage& language : *this) {
-        const TTrLanguage::Pair* pair = language.FindTranslation(sentence);
-        // A cell never repeats its sentence.
-        const bool empty = pair == nullptr || pair->second == sentence;
-        output.AppendFormat(",\"%s\"", empty ? "" : pair->second.c_str());
-      }
-    }
-  }
-
   // The write takes a 32-bit size: a bigger table must fail, not be cut.
-  if (output.size() > UINT32_MAX) return false;
+  if (bytes > UINT32_MAX) return false;
+  output.reserve(bytes);
+
+  // Translated sentences first, then the others, each in the order of
+  // `sentences`. Sentences hold no NUL, so %s writes them whole.
+  for (bool pass : {true, false}) {
+    row = 0;
+    for (const String& sentence : sentences) {
+      if (translated[row] == pass) {
+        output.AppendFormat("\n\"%s\"", sentence.c_str());
+        for (size_t column = 0; column < columns; ++column) {
+          const String* cell = cells[row * columns + column];
+          output.AppendFormat(",\"%s\"", cell == nullptr ? "" : cell->c_str());
+        }
+      }
+      ++row;
+    }
+  }
   return WriteWholeFile(path, output.data(), static_cast<uint32_t>(output.size()));
 }

@@ -11,8 +11,6 @@ namespace {
 std::atomic<CTrFactory*> theFactory{nullptr};
 std::mutex factoryCreation;
 
-std::string_view View(const String& text) { return std::string_view(text.data(), text.size()); }
-
 }  // namespace
 
 TTrLanguage::TTrLanguage(const TTrLanguage& other)
@@ -37,30 +35,29 @@ TTrLanguage& TTrLanguage::operator=(const TTrLanguage& other) {
 
 void TTrLanguage::SyncIndex() {
   if (indexedCount_ == translations.size()) return;
-  index_.clear();
-  index_.reserve(translations.size());
+  index_.Clear();
+  index_.Reserve(translations.size());
   for (auto it = translations.begin(); it != translations.end(); ++it) {
-    index_.emplace(View(it->first), it);  // The first pair of a sentence wins.
+    if (index_.Find(it->first) == nullptr) index_.Add(it);  // The first pair of a sentence wins.
   }
   indexedCount_ = translations.size();
 }
 
 TTrLanguage::Pair* TTrLanguage::FindTranslation(const String& sentence) {
   SyncIndex();
-  auto found = index_.find(View(sentence));
-  return found == index_.end() ? nullptr : &*found->second;
+  const auto* found = index_.Find(sentence);
+  return found == nullptr ? nullptr : &**found;
 }
 
 void TTrLanguage::SetTranslation(const String& sentence, const String& translation) {
   SyncIndex();
-  auto found = index_.find(View(sentence));
-  if (found != index_.end()) {
-    found->second->second = translation;
+  const auto* found = index_.Find(sentence);
+  if (found != nullptr) {
+    (*found)->second = translation;
     return;
   }
   translations.emplace_back(sentence, translation);
-  auto last = std::prev(translations.end());
-  index_.emplace(View(last->first), last);
+  index_.Add(std::prev(translations.end()));
   indexedCount_ = translations.size();
 }
 
@@ -90,7 +87,7 @@ bool CTrFactory::Load(const String& text) {
 
 void CTrFactory::DropLanguages() {
   clear();
-  languageIndex_.clear();
+  languageIndex_.Clear();
   languageIndexedCount_ = 0;
   defaultLanguage = nullptr;
 }
@@ -98,42 +95,44 @@ void CTrFactory::DropLanguages() {
 void CTrFactory::ClearForTest() {
   DropLanguages();
   sentences.clear();
-  sentenceIndex_.clear();
+  sentenceIndex_.Clear();
   sentenceIndexedCount_ = 0;
 }
 
 void CTrFactory::SyncSentenceIndex() {
   if (sentenceIndexedCount_ == sentences.size()) return;
-  sentenceIndex_.clear();
-  sentenceIndex_.reserve(sentences.size());
+  sentenceIndex_.Clear();
+  sentenceIndex_.Reserve(sentences.size());
   for (auto it = sentences.begin(); it != sentences.end(); ++it) {
-    sentenceIndex_.emplace(View(*it), it);  // The first of equal sentences wins.
+    if (sentenceIndex_.Find(*it) == nullptr) sentenceIndex_.Add(it);  // The first one wins.
   }
   sentenceIndexedCount_ = sentences.size();
 }
 
 std::pair<std::list<String>::iterator, bool> CTrFactory::AddSentence(const String& sentence) {
   SyncSentenceIndex();
-  auto found = sentenceIndex_.find(View(sentence));
-  if (found != sentenceIndex_.end()) return {found->second, false};
+  const auto* found = sentenceIndex_.Find(sentence);
+  if (found != nullptr) return {*found, false};
   sentences.push_back(sentence);
   auto last = std::prev(sentences.end());
-  sentenceIndex_.emplace(View(*last), last);
+  sentenceIndex_.Add(last);
   sentenceIndexedCount_ = sentences.size();
   return {last, true};
 }
 
 void CTrFactory::SyncLanguageIndex() {
   if (languageIndexedCount_ == size()) return;
-  languageIndex_.clear();
-  for (TTrLanguage& language : *this) languageIndex_.emplace(View(language.name), &language);
+  languageIndex_.Clear();
+  for (auto it = begin(); it != end(); ++it) {
+    if (languageIndex_.Find(it->name) == nullptr) languageIndex_.Add(it);
+  }
   languageIndexedCount_ = size();
 }
 
 TTrLanguage* CTrFactory::FindLanguage(const String& name) {
   SyncLanguageIndex();
-  auto found = languageIndex_.find(View(name));
-  return found == languageIndex_.end() ? nullptr : found->second;
+  const auto* found = languageIndex_.Find(name);
+  return found == nullptr ? nullptr : &**found;
 }
 
 TTrLanguage* CTrFactory::GetLanguage(const String& name) {
@@ -142,7 +141,7 @@ TTrLanguage* CTrFactory::GetLanguage(const String& name) {
   TTrLanguage& added = emplace_back();
   added.name = name;
   added.caption = name;
-  languageIndex_.emplace(View(added.name), &added);
+  languageIndex_.Add(std::prev(end()));
   languageIndexedCount_ = size();
   return &added;
 }

@@ -6,10 +6,10 @@
 #include <list>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "files/string_helpers.h"
+#include "table/string_index.h"
 
 // One language column of the table. Read `translations` freely; change it
 // only through SetTranslation. Pairs are found through a hash index beside the
@@ -38,13 +38,15 @@ struct TTrLanguage {
   std::set<uint32_t> charset;
 
  private:
-  using Index = std::unordered_map<std::string_view, std::list<Pair>::iterator>;
+  struct TKeyOf {
+    std::string_view operator()(std::list<Pair>::iterator pair) const { return pair->first; }
+  };
   // Brings the index in line with `translations` when the list was changed
   // behind SetTranslation's back (cleared, say).
   void SyncIndex();
 
-  // Keys view the sentences stored in the list's nodes, which never move.
-  Index index_;
+  // Reads the sentences stored in the list's nodes, which never move.
+  TStringIndex<std::list<Pair>::iterator, TKeyOf> index_;
   size_t indexedCount_ = 0;  // translations.size() the index was built for.
 };
 
@@ -94,10 +96,17 @@ class CTrFactory : public std::list<TTrLanguage> {
   void SyncLanguageIndex();
   void DropLanguages();
 
-  // Keys view strings held in list nodes, which never move.
-  std::unordered_map<std::string_view, std::list<String>::iterator> sentenceIndex_;
+  struct TSentenceKey {
+    std::string_view operator()(std::list<String>::iterator sentence) const { return *sentence; }
+  };
+  struct TLanguageKey {
+    std::string_view operator()(iterator language) const { return language->name; }
+  };
+
+  // The indexes read the strings held in list nodes, which never move.
+  TStringIndex<std::list<String>::iterator, TSentenceKey> sentenceIndex_;
   size_t sentenceIndexedCount_ = 0;
-  std::unordered_map<std::string_view, TTrLanguage*> languageIndex_;
+  TStringIndex<iterator, TLanguageKey> languageIndex_;
   size_t languageIndexedCount_ = 0;
 };
 

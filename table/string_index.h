@@ -1,0 +1,85 @@
+#ifndef XMLTR_TABLE_STRING_INDEX_H_
+#define XMLTR_TABLE_STRING_INDEX_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+// A hash index from strings to the list elements that hold them, kept beside
+// a std::list so that lookups cost the same however long the list grows. It
+// stores only the element's iterator and the key's hash (16 bytes a slot);
+// the key itself is read through the iterator with KeyOf, so the list's
+// strings must not change while they are indexed. Elements are only ever
+// added; Clear() forgets them all.
+template <typename Iterator, typename KeyOf>
+class TStringIndex {
+ public:
+  // The element whose key equals `key`, or null.
+  const Iterator* Find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const uint64_t hash = Hash(key);
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const TSlot& slot = slots_[i];
+      if (slot.hash == 0) return nullptr;
+      if (slot.hash == hash && KeyOf()(slot.element) == key) return &slot.element;
+    }
+  }
+
+  // Indexes an element whose key is not indexed yet.
+  void Add(Iterator element) {
+    if ((count_ + 1) * 8 > slots_.size() * 7) Grow();
+    Place(Hash(KeyOf()(element)), element);
+    ++count_;
+  }
+
+  // Makes room for `count` elements at once.
+  void Reserve(size_t count) {
+    size_t capacity = 16;
+    while (count * 8 > capacity * 7) capacity *= 2;
+    if (capacity > slots_.size()) Rehash(capacity);
+  }
+
+  void Clear() {
+    std::vector<TSlot>().swap(slots_);
+    count_ = 0;
+  }
+
+  size_t size() const { return count_; }
+
+ private:
+  struct TSlot {
+    uint64_t hash = 0;  // 0: the slot is free.
+    Iterator element{};
+  };
+
+  static uint64_t Hash(std::string_view key) {
+    uint64_t hash = std::hash<std::string_view>()(key);
+    return hash == 0 ? 1 : hash;
+  }
+
+  size_t Mask() const { return slots_.size() - 1; }
+
+  void Place(uint64_t hash, Iterator element) {
+    size_t i = hash & Mask();
+    while (slots_[i].hash != 0) i = (i + 1) & Mask();
+    slots_[i].hash = hash;
+    slots_[i].element = element;
+  }
+
+  void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+  void Rehash(size_t capacity) {
+    std::vector<TSlot> old(capacity);
+    old.swap(slots_);
+    for (const TSlot& slot : old) {
+      if (slot.hash != 0) Place(slot.hash, slot.element);
+    }
+  }
+
+  std::vector<TSlot> slots_;  // Open addressing, linear probing; a power of two.
+  size_t count_ = 0;
+};
+
+#endif  // XMLTR_TABLE_STRING_INDEX_H_
