@@ -1,13 +1,15 @@
 #include "files/text_scan.h"
 
+#include <cstdint>
+
 const char* FindClosing(char target, const char* start, const char* end) {
   if (start == nullptr) return nullptr;
-  int parentheses = 0;
-  int braces = 0;
-  int brackets = 0;
+  int64_t parentheses = 0;  // Wide enough for any text that fits in memory.
+  int64_t braces = 0;
+  int64_t brackets = 0;
   bool inDouble = false;
   bool inSingle = false;
-  int pendingNuls = 0;
+  int64_t pendingNuls = 0;
   char previous = 0;
   for (const char* p = start; end == nullptr ? *p != '\0' : p < end; ++p) {
     const char c = *p;
