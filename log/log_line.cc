@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +24,32 @@ void Append(char* buffer, size_t size, size_t* length, const char* format, ...) 
   *length += static_cast<size_t>(written) < space ? static_cast<size_t>(written) : space - 1;
 }
 
+// Appends `count` bytes of `text` at `*length`, cut like Append.
+void Put(char* buffer, size_t size, size_t* length, const char* text, size_t count) {
+  size_t space = size - *length;
+  if (space <= 1) return;
+  if (count > space - 1) count = space - 1;
+  std::memcpy(buffer + *length, text, count);
+  *length += count;
+  buffer[*length] = '\0';
+}
+
+// Writes `value` in decimal at least `width` characters wide, padded on the
+// left with `pad`: printf's "%<width>i" (' ') and "%0<width>i" ('0') for
+// values of 0 and above. Returns the end. The columns of every line use it,
+// so they cost no printf parsing.
+char* PutDecimal(char* out, unsigned value, int width, char pad) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = count; i < width; ++i) *out++ = pad;
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
 }  // namespace
 
 size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* buffer,
@@ -35,20 +62,50 @@ size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* b
   size_t length = 0;
   buffer[0] = '\0';
 
-  if (flags & kLogColumnThread) Append(buffer, size, &length, "%08X ", input.threadId);
-  if (flags & kLogColumnDate) {
+  char column[48];
+  char* end;
+  if (flags & kLogColumnThread) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < 8; ++i) column[i] = kHex[(input.threadId >> (28 - 4 * i)) & 0xF];
+    column[8] = ' ';
+    Put(buffer, size, &length, column, 9);
+  }
+  // A calendar time out of the usual ranges goes the slow way.
+  const bool plain = local.tm_year >= -1900 && local.tm_mon >= 0 && local.tm_mday >= 0 &&
+                     local.tm_hour >= 0 && local.tm_min >= 0 && local.tm_sec >= 0;
+  if ((flags & kLogColumnDate) && plain) {
+    end = PutDecimal(column, static_cast<unsigned>(local.tm_year + 1900), 4, ' ');
+    *end++ = '/';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_mon + 1), 2, '0');
+    *end++ = '/';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_mday), 2, '0');
+    *end++ = ' ';
+    Put(buffer, size, &length, column, static_cast<size_t>(end - column));
+  } else if (flags & kLogColumnDate) {
     Append(buffer, size, &length, "%4i/%02i/%02i ", local.tm_year + 1900, local.tm_mon + 1,
            local.tm_mday);
   }
-  if (flags & kLogColumnTime) {
+  if ((flags & kLogColumnTime) && plain) {
+    end = PutDecimal(column, static_cast<unsigned>(local.tm_hour), 2, ' ');
+    *end++ = ':';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_min), 2, '0');
+    *end++ = ':';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_sec), 2, '0');
+    if (!fraction) *end++ = ' ';
+    Put(buffer, size, &length, column, static_cast<size_t>(end - column));
+  } else if (flags & kLogColumnTime) {
     Append(buffer, size, &length, "%2i:%02i:%02i%s", local.tm_hour, local.tm_min, local.tm_sec,
            fraction ? "" : " ");
   }
-  if (flags & kLogColumnUs) {
-    Append(buffer, size, &length, ".%03i.%03i ", static_cast<int>(now / 1000 % 1000),
-           static_cast<int>(now % 1000));
-  } else if (flags & kLogColumnMs) {
-    Append(buffer, size, &length, ".%03i ", static_cast<int>(now / 1000 % 1000));
+  if (fraction) {
+    column[0] = '.';
+    end = PutDecimal(column + 1, static_cast<unsigned>(now / 1000 % 1000), 3, '0');
+    if (flags & kLogColumnUs) {
+      *end++ = '.';
+      end = PutDecimal(end, static_cast<unsigned>(now % 1000), 3, '0');
+    }
+    *end++ = ' ';
+    Put(buffer, size, &length, column, static_cast<size_t>(end - column));
   }
   if ((flags & kLogColumnTs) && !fraction) {
     uint32_t elapsed = static_cast<uint32_t>(now - input.startTime);
@@ -66,7 +123,11 @@ size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* b
 #endif
   }
   if (flags & kLogColumnLevel) {
-    Append(buffer, size, &length, "[%s] ", LogLevelPrefix(input.levelWord & kLogLevelMask));
+    column[0] = '[';
+    std::memcpy(column + 1, LogLevelPrefix(input.levelWord & kLogLevelMask), 6);
+    column[7] = ']';
+    column[8] = ' ';
+    Put(buffer, size, &length, column, 9);
   }
   if (output->suppressed != 0 && !(input.levelWord & kLogUnthrottled)) {
     Append(buffer, size, &length, "[+%3u] ", output->suppressed);

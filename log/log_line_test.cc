@@ -79,6 +79,17 @@ TEST(LogLineTest, DtForms) {
   EXPECT_EQ(".123.456 dt:000.042 ", Compose(&output, kLogMessage, kNow - 42));
 }
 
+TEST(LogLineTest, YearBeforeZeroKeepsPrintfsForm) {
+  struct tm local = Local();
+  local.tm_year = -1901;
+  TLogOutput output;
+  output.flags = kLogColumnDate | kLogColumnTime;
+  TLogLineInput input = {kLogMessage, kNow, 0, &local, 0, "tr", "%10s: ", 0};
+  char buffer[64];
+  ComposeLinePrefix(&output, input, buffer, sizeof buffer);
+  EXPECT_STREQ("  -1/07/15  9:25:11 ", buffer);
+}
+
 TEST(LogLineTest, TsCountsModulo32Bits) {
   TLogOutput output;
   output.flags = kLogColumnTs;
