@@ -16,10 +16,16 @@
 template <typename Iterator, typename KeyOf>
 class TStringIndex {
  public:
+  // The hash Find and Add use for a key, for callers that do both.
+  static uint64_t HashOf(std::string_view key) {
+    uint64_t hash = std::hash<std::string_view>()(key);
+    return hash == 0 ? 1 : hash;
+  }
+
   // The element whose key equals `key`, or null.
-  const Iterator* Find(std::string_view key) const {
+  const Iterator* Find(std::string_view key) const { return Find(key, HashOf(key)); }
+  const Iterator* Find(std::string_view key, uint64_t hash) const {
     if (slots_.empty()) return nullptr;
-    const uint64_t hash = Hash(key);
     for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
       const TSlot& slot = slots_[i];
       if (slot.hash == 0) return nullptr;
@@ -27,10 +33,12 @@ class TStringIndex {
     }
   }
 
-  // Indexes an element whose key is not indexed yet.
-  void Add(Iterator element) {
+  // Indexes an element whose key is not indexed yet; `hash` is its key's
+  // HashOf.
+  void Add(Iterator element) { Add(element, HashOf(KeyOf()(element))); }
+  void Add(Iterator element, uint64_t hash) {
     if ((count_ + 1) * 8 > slots_.size() * 7) Grow();
-    Place(Hash(KeyOf()(element)), element);
+    Place(hash, element);
     ++count_;
   }
 
@@ -53,11 +61,6 @@ class TStringIndex {
     uint64_t hash = 0;  // 0: the slot is free.
     Iterator element{};
   };
-
-  static uint64_t Hash(std::string_view key) {
-    uint64_t hash = std::hash<std::string_view>()(key);
-    return hash == 0 ? 1 : hash;
-  }
 
   size_t Mask() const { return slots_.size() - 1; }
 

@@ -51,13 +51,14 @@ TTrLanguage::Pair* TTrLanguage::FindTranslation(const String& sentence) {
 
 void TTrLanguage::SetTranslation(const String& sentence, const String& translation) {
   SyncIndex();
-  const auto* found = index_.Find(sentence);
+  const uint64_t hash = index_.HashOf(sentence);
+  const auto* found = index_.Find(sentence, hash);
   if (found != nullptr) {
     (*found)->second = translation;
     return;
   }
   translations.emplace_back(sentence, translation);
-  index_.Add(std::prev(translations.end()));
+  index_.Add(std::prev(translations.end()), hash);
   indexedCount_ = translations.size();
 }
 
@@ -111,11 +112,12 @@ void CTrFactory::SyncSentenceIndex() {
 
 std::pair<std::list<String>::iterator, bool> CTrFactory::AddSentence(const String& sentence) {
   SyncSentenceIndex();
-  const auto* found = sentenceIndex_.Find(sentence);
+  const uint64_t hash = sentenceIndex_.HashOf(sentence);
+  const auto* found = sentenceIndex_.Find(sentence, hash);
   if (found != nullptr) return {*found, false};
   sentences.push_back(sentence);
   auto last = std::prev(sentences.end());
-  sentenceIndex_.Add(last);
+  sentenceIndex_.Add(last, hash);
   sentenceIndexedCount_ = sentences.size();
   return {last, true};
 }
