@@ -268,9 +268,7 @@ TEST_F(KoLogTest, PrintStamp) {
   static const uint32_t kRecord[2] = {7, 8};
   channel->recordWords = 2;
   channel->stampFormat = "%u-%u";
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* stream = open_memstream(&text, &size);
+  FILE* stream = std::tmpfile();
   ASSERT_NE(nullptr, stream);
   EXPECT_EQ(2u, channel->PrintStamp(stream, 1234567, kRecord));
   channel->outputs[2].flags = 0;
@@ -281,9 +279,11 @@ TEST_F(KoLogTest, PrintStamp) {
   channel->PrintStamp(stream, 5, kRecord);
   channel->stampSelector = [](const uint32_t*) { return 0; };
   EXPECT_EQ(2u, channel->PrintStamp(stream, 5, kRecord));
+  std::rewind(stream);
+  char text[100] = {};
+  std::fread(text, 1, sizeof text - 1, stream);
   std::fclose(stream);
-  EXPECT_EQ(std::string("        tr:   1.234.567: 7-8\n  0.000.005: <7>\n"), text);
-  std::free(text);
+  EXPECT_STREQ("        tr:   1.234.567: 7-8\n  0.000.005: <7>\n", text);
 }
 
 TEST_F(KoLogTest, LogFileTakesLinesWhileOpen) {
@@ -322,4 +322,19 @@ TEST(KoLogStartTest, ProcessChannelsSilentUntilConfigured) {
   LogPrint(trLog, kLogFatal, "dropped");
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_LE(CKoLog::logStatic.startTime, LogSystemTimeUs());
+}
+
+TEST_F(KoLogTest, PrintStampReadsNoFurtherThanTheRecord) {
+  static const uint32_t kRecord[1] = {7};
+  channel->recordWords = 1;
+  channel->stampFormat = "%u-%u";
+  channel->outputs[2].flags = 0;
+  FILE* stream = std::tmpfile();
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ(1u, channel->PrintStamp(stream, 0, kRecord));
+  std::rewind(stream);
+  char text[100] = {};
+  std::fread(text, 1, sizeof text - 1, stream);
+  std::fclose(stream);
+  EXPECT_STREQ("  0.000.000: 7-0\n", text);
 }
