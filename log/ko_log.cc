@@ -298,9 +298,16 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
   if (wantLocal) LogLocalTime(static_cast<time_t>(now / 1000000), &local);
   if (!formatted) formatMessage();
 
-  TLogLineInput input = {
-      levelWord,          now, 0, &local, LogThreadId(), name.c_str(), CKoLogs::titleFormat,
-      logStatic.startTime};
+  const bool wantThread = (console != nullptr && (console->flags & kLogColumnThread)) ||
+                          (file != nullptr && (file->flags & kLogColumnThread));
+  TLogLineInput input = {levelWord,
+                         now,
+                         0,
+                         &local,
+                         wantThread ? LogThreadId() : 0,
+                         name.c_str(),
+                         CKoLogs::titleFormat,
+                         logStatic.startTime};
   char filePrefix[kLogPrefixSize];
   size_t filePrefixLength = 0;
   uint32_t fileSuppressed = 0;
