@@ -1,6 +1,7 @@
 #include "driver/quoted_matcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -16,15 +17,17 @@
 // (single then double quotes) it belongs to. Steps are numbered in the order
 // the plain algorithm runs them.
 //
-// ApplyWithoutChains works in the coordinates of the original text. Before a
-// step runs, its quoted form occurs either wholly inside bytes no earlier step
-// replaced (so the first scan found it there, and it survives unless it
-// overlaps a replaced stretch) or across text an earlier step inserted. After
-// each step it scans a margin of one pattern length around every inserted
-// stretch; while no later step's form shows up across inserted text, the
-// occurrences of each step are the first scan's ones that overlap nothing
-// replaced, and ReplaceAll takes them left to right, skipping overlaps. The
-// whole text is then rebuilt once.
+// ApplyWithoutChains works in the coordinates of the original text, and as a
+// replacement keeps the quotes around T, it counts only T's bytes as replaced.
+// Before a step runs, its quoted form occurs either wholly inside bytes no
+// earlier step replaced (so the first scan found it there, and it survives
+// unless it overlaps a replaced stretch) or across a sentence an earlier step
+// inserted. After each step it looks for a later step's form across every
+// inserted sentence: a margin of one pattern length on either side, scanned
+// only when a quick test (MayChainAfter) cannot rule such a form out. While
+// none shows up, the occurrences of each step are the first scan's ones that
+// overlap nothing replaced, and ReplaceAll takes them left to right, skipping
+// overlaps. The whole text is then rebuilt once.
 //
 // When a later form does show up across inserted text (a chain: S1 == T2 and
 // the like), ApplyStepByStep starts again from the original text and runs the
@@ -69,90 +72,107 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     for (char c : translation) key.push_back(static_cast<char>(Fold(c)));
     key.push_back(kQuoteSymbol);
     longest_ = std::max(longest_, key.size());
+    for (size_t at = 1; hasQuote_.back() && at + 1 < key.size() && !manyInnerQuotes_; ++at) {
+      if (key[at] != static_cast<char>(kQuoteSymbol)) continue;
+      afterInnerQuote_.push_back(key.substr(at + 1));
+      manyInnerQuotes_ = afterInnerQuote_.size() > 256;
+    }
     keys.push_back(std::move(key));
     order.push_back(index);
   }
+  if (manyInnerQuotes_) afterInnerQuote_.clear();
   std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
     const int c = keys[a].compare(keys[b]);
     return c < 0 || (c == 0 && a < b);
   });
 
-  // Breadth first over the sorted keys: the keys below a state are a run of
-  // `order`, and a state's children are made together, so they sit side by
-  // side in the state arrays. A suffix is never deeper than its state, so every
-  // state a failure link can lead to exists, with its outputs, by the time the
-  // link is computed.
+  // The trie, depth first over the sorted keys: the keys below a state are a
+  // run of `order`, split by their next byte into the state's children. A
+  // state's edges are laid out when it is numbered; each edge learns its
+  // state when that child is numbered in turn.
   struct TRun {
-    uint32_t begin, end, depth;
+    uint32_t begin, end, depth, edge;
   };
-  std::vector<TRun> runs;
-  runs.push_back({0, static_cast<uint32_t>(order.size()), 0});
-  label_.push_back(0);
-  fail_.push_back(0);
-  output_.push_back(-1);
-  suffix_.push_back(0);
-  for (uint32_t state = 0; state < runs.size(); ++state) {
-    childBegin_.push_back(static_cast<uint32_t>(runs.size()));
-    uint32_t begin = runs[state].begin;
-    const uint32_t end = runs[state].end;
-    const uint32_t depth = runs[state].depth;
-    while (begin < end && keys[order[begin]].size() == depth) ++begin;  // Ended here.
-    while (begin < end) {
-      const unsigned char symbol = static_cast<unsigned char>(keys[order[begin]][depth]);
+  constexpr uint32_t kNoEdge = UINT32_MAX;
+  std::vector<TRun> stack = {{0, static_cast<uint32_t>(order.size()), 0, kNoEdge}};
+  std::vector<TRun> children;
+  while (!stack.empty()) {
+    const TRun run = stack.back();
+    stack.pop_back();
+    const uint32_t state = static_cast<uint32_t>(states_.size());
+    if (run.edge != kNoEdge) edgeState_[run.edge] = state;
+    // Keys that end here sort first in the run; link them in list order.
+    uint32_t begin = run.begin;
+    while (begin < run.end && keys[order[begin]].size() == run.depth) ++begin;
+    int32_t first = -1;
+    for (uint32_t k = begin; k > run.begin; --k) {
+      nextSameKey_[order[k - 1]] = first;
+      first = static_cast<int32_t>(order[k - 1]);
+    }
+    states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, first, 0});
+    children.clear();
+    while (begin < run.end) {
+      const unsigned char symbol = static_cast<unsigned char>(keys[order[begin]][run.depth]);
       uint32_t group = begin;
-      while (group < end && static_cast<unsigned char>(keys[order[group]][depth]) == symbol)
+      while (group < run.end &&
+             static_cast<unsigned char>(keys[order[group]][run.depth]) == symbol) {
         ++group;
-      runs.push_back({begin, group, depth + 1});
-      label_.push_back(symbol);
-      // Keys that end at the child sort first in the run; link them in list order.
-      uint32_t ending = begin;
-      while (ending < group && keys[order[ending]].size() == depth + 1) ++ending;
-      int32_t first = -1;
-      for (uint32_t k = ending; k > begin; --k) {
-        nextSameKey_[order[k - 1]] = first;
-        first = static_cast<int32_t>(order[k - 1]);
       }
-      output_.push_back(first);
+      children.push_back({begin, group, run.depth + 1, static_cast<uint32_t>(edgeSymbol_.size())});
+      edgeSymbol_.push_back(symbol);
+      edgeState_.push_back(0);
+      begin = group;
+    }
+    stack.insert(stack.end(), children.rbegin(), children.rend());  // First child next.
+  }
+  states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, -1, 0});  // Ends the edges.
+
+  // Failure and output links, breadth first: a suffix is never deeper than its
+  // state, so its links are known by the time they are needed.
+  std::vector<uint32_t> queue = {0};
+  queue.reserve(states_.size());
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const uint32_t state = queue[next];
+    for (uint32_t edge = states_[state].edgeBegin; edge < states_[state + 1].edgeBegin; ++edge) {
+      const uint32_t child = edgeState_[edge];
       uint32_t link = 0;
       if (state != 0) {
-        for (uint32_t back = fail_[state];; back = fail_[back]) {
-          link = Child(back, symbol);
+        for (uint32_t back = states_[state].fail;; back = states_[back].fail) {
+          link = Child(back, edgeSymbol_[edge]);
           if (link != 0 || back == 0) break;
         }
       }
-      fail_.push_back(link);
-      suffix_.push_back(output_[link] >= 0 ? link : suffix_[link]);
-      begin = group;
+      states_[child].fail = link;
+      states_[child].suffix = states_[link].output >= 0 ? link : states_[link].suffix;
+      queue.push_back(child);
     }
   }
-  childBegin_.push_back(static_cast<uint32_t>(runs.size()));
 }
 
-uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
-  const uint32_t begin = childBegin_[state];
-  const uint32_t end = childBegin_[state + 1];
+inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
+  const uint32_t begin = states_[state].edgeBegin;
+  const uint32_t end = states_[state + 1].edgeBegin;
+  const uint8_t* symbols = edgeSymbol_.data();
   if (end - begin <= 8) {
-    for (uint32_t child = begin; child < end; ++child) {
-      if (label_[child] == symbol) return child;
+    for (uint32_t edge = begin; edge < end; ++edge) {
+      if (symbols[edge] == symbol) return edgeState_[edge];
     }
     return 0;
   }
-  const auto first = label_.begin() + begin;
-  const auto last = label_.begin() + end;
-  const auto found = std::lower_bound(first, last, symbol);
-  return found != last && *found == symbol ? static_cast<uint32_t>(found - label_.begin()) : 0;
+  const uint8_t* found = std::lower_bound(symbols + begin, symbols + end, symbol);
+  return found != symbols + end && *found == symbol ? edgeState_[found - symbols] : 0;
 }
 
-uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
+inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
   for (;;) {
     const uint32_t child = Child(state, symbol);
     if (child != 0 || state == 0) return child;
-    state = fail_[state];
+    state = states_[state].fail;
   }
 }
 
 void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* matches) const {
-  if (childBegin_[1] == childBegin_[0]) return;  // No keys: the root has no child.
+  if (states_.size() <= 2) return;  // No keys.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   uint32_t state = 0;
   for (size_t i = 0; i < size; ++i) {
@@ -160,12 +180,14 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
       // Every key starts with a quote, and the root's only child takes it.
       while (i < size && !IsQuote(bytes[i])) ++i;
       if (i == size) break;
-      state = 1;
+      state = 1;  // Numbered right after the root.
       continue;
     }
     state = Next(state, Fold(bytes[i]));
-    for (uint32_t at = output_[state] >= 0 ? state : suffix_[state]; at != 0; at = suffix_[at]) {
-      for (int32_t pair = output_[at]; pair >= 0; pair = nextSameKey_[pair]) {
+    const TState& here = states_[state];
+    if (here.output < 0 && here.suffix == 0) continue;
+    for (uint32_t at = here.output >= 0 ? state : here.suffix; at != 0; at = states_[at].suffix) {
+      for (int32_t pair = states_[at].output; pair >= 0; pair = nextSameKey_[pair]) {
         const String& translation = pairs_[pair]->second;
         const size_t start = i + 1 - (translation.size() + 2);
         const unsigned char quote = bytes[start];
@@ -178,6 +200,23 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
       }
     }
   }
+}
+
+bool CQuotedMatcher::MayChainAfter(const String& sentence) const {
+  // A key's match across a sentence just put between kept quotes either
+  // starts inside the sentence (at a quote byte of it), or starts at the
+  // opening quote and goes on with the sentence's bytes, or runs through that
+  // quote as one of its own inner quotes and goes on with the sentence's bytes.
+  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return true;
+  uint32_t state = 1;
+  for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
+    state = Child(state, static_cast<unsigned char>(sentence[i]));
+  }
+  if (state != 0) return true;
+  for (const std::string& rest : afterInnerQuote_) {
+    if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return true;
+  }
+  return false;
 }
 
 size_t CQuotedMatcher::PatternLength(uint32_t step) const {
@@ -216,35 +255,43 @@ void CQuotedMatcher::Apply(String* text) const {
 }
 
 bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>& matches) const {
-  // Replaced stretches of the original text, by start; they never overlap.
+  // Replaced translations (the bytes between the kept quotes) of the original
+  // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
   const char* const original = text->data();
   const size_t margin = longest_ - 1;
   std::vector<size_t> inserted;
   std::vector<TMatch> found;
+  std::string window;
   for (size_t first = 0; first < matches.size();) {
     const uint32_t step = matches[first].step;
     const size_t length = PatternLength(step);
+    const String& sentence = pairs_[step / 2]->first;
     size_t last = first;
+    size_t taken_end = 0;
     inserted.clear();
     for (; last < matches.size() && matches[last].step == step; ++last) {
-      const size_t start = matches[last].start;
-      // Skip an occurrence overlapping anything replaced, this step's own
-      // replacements included.
-      auto after = spans.upper_bound(start);
-      if (after != spans.end() && after->first < start + length) continue;
-      if (after != spans.begin() && std::prev(after)->second.end > start) continue;
-      spans.emplace_hint(after, start, TSpan{start + length, step});
-      inserted.push_back(start);
+      // ReplaceAll goes on after the closing quote of what it replaced.
+      if (matches[last].start < taken_end) continue;
+      // An occurrence survives when none of its bytes, quotes included, was
+      // replaced; it replaces only the bytes between its quotes.
+      const size_t begin = matches[last].start;
+      const size_t end = begin + length;
+      auto after = spans.upper_bound(begin);
+      if (after != spans.end() && after->first < end) continue;
+      if (after != spans.begin() && std::prev(after)->second.end > begin) continue;
+      spans.emplace_hint(after, begin + 1, TSpan{end - 1, step});
+      inserted.push_back(begin + 1);
+      taken_end = end;
     }
     first = last;
+    if (inserted.empty() || !MayChainAfter(sentence)) continue;
 
-    // Look for a later step's form across each inserted stretch: the text as
-    // it now stands, up to `margin` bytes on either side of the stretch.
+    // Look for a later step's form across each inserted sentence: the text as
+    // it now stands, up to `margin` bytes on either side of the sentence.
     for (size_t start : inserted) {
       const auto here = spans.find(start);
-      const String replacement = Replacement(step);
-      std::vector<std::string> left;  // Pieces, nearest first.
+      std::vector<std::string_view> left;  // Pieces, nearest first.
       size_t need = margin;
       size_t position = start;
       for (auto piece = here; need > 0;) {
@@ -256,16 +303,16 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
         position -= take;
         if (need == 0 || !has_previous) break;
         --piece;
-        const String previous = Replacement(piece->second.step);
+        const String& previous = pairs_[piece->second.step / 2]->first;
         const size_t tail = std::min(need, previous.size());
         left.emplace_back(previous.data() + previous.size() - tail, tail);
         need -= tail;
         position = piece->first;
       }
-      std::string window;
+      window.clear();
       for (auto piece = left.rbegin(); piece != left.rend(); ++piece) window += *piece;
       const size_t inserted_start = window.size();
-      window += replacement;
+      window += sentence;
       const size_t inserted_end = window.size();
       need = margin;
       position = here->second.end;
@@ -275,7 +322,7 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
         window.append(original + position, take);
         need -= take;
         if (need == 0 || piece == spans.end()) break;
-        const String next = Replacement(piece->second.step);
+        const String& next = pairs_[piece->second.step / 2]->first;
         const size_t head = std::min(need, next.size());
         window.append(next.data(), head);
         need -= head;
@@ -285,6 +332,8 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
       found.clear();
       Scan(window.data(), window.size(), &found);
       for (const TMatch& match : found) {
+        // A match across the sentence, or across the point where an empty
+        // sentence stands.
         if (match.step > step && match.start < inserted_end &&
             match.start + PatternLength(match.step) > inserted_start) {
           return false;
@@ -296,16 +345,13 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
   String result;
   size_t size = text->size();
   for (const auto& span : spans) {
-    size = size - (span.second.end - span.first) + pairs_[span.second.step / 2]->first.size() + 2;
+    size = size - (span.second.end - span.first) + pairs_[span.second.step / 2]->first.size();
   }
   result.reserve(size);
   size_t position = 0;
   for (const auto& span : spans) {
     result.append(original + position, span.first - position);
-    const char quote = span.second.step % 2 ? '"' : '\'';
-    result.push_back(quote);
     result.append(pairs_[span.second.step / 2]->first);
-    result.push_back(quote);
     position = span.second.end;
   }
   result.append(original + position, text->size() - position);

@@ -29,18 +29,25 @@ class CQuotedMatcher {
   void Apply(String* text) const;
 
   // States of the automaton, for measuring its size.
-  size_t StateCount() const { return label_.size(); }
+  size_t StateCount() const { return states_.size() - 1; }
 
  private:
   struct TMatch {
     size_t start;
     uint32_t step;  // 2 * pair index, plus 1 for double quotes.
   };
+  struct TState {
+    uint32_t edgeBegin;  // Edges: edgeBegin up to the next state's edgeBegin.
+    uint32_t fail;       // Longest proper suffix that is a state.
+    int32_t output;      // First pair whose quoted form ends here, or -1.
+    uint32_t suffix;     // Nearest suffix state with an output, or 0.
+  };
   struct TSpan;
 
   uint32_t Child(uint32_t state, unsigned char symbol) const;
   uint32_t Next(uint32_t state, unsigned char symbol) const;
   void Scan(const char* data, size_t size, std::vector<TMatch>* matches) const;
+  bool MayChainAfter(const String& sentence) const;
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
@@ -51,15 +58,17 @@ class CQuotedMatcher {
   std::vector<int32_t> nextSameKey_;  // Per pair: the next pair ending at the same state.
   std::vector<uint8_t> hasQuote_;     // Per pair: the translation holds a quote byte.
   size_t longest_ = 0;                // The longest quoted translation.
+  // What follows a quote inside a quoted translation (null: too many to list).
+  std::vector<std::string> afterInnerQuote_;
+  bool manyInnerQuotes_ = false;
 
-  // The automaton, states in breadth-first order; the children of a state are
-  // consecutive, sorted by symbol, from childBegin_[state] to
-  // childBegin_[state + 1].
-  std::vector<uint32_t> childBegin_;
-  std::vector<uint8_t> label_;    // The symbol leading into the state.
-  std::vector<uint32_t> fail_;    // Longest proper suffix that is a state.
-  std::vector<int32_t> output_;   // First pair whose quoted form ends here, or -1.
-  std::vector<uint32_t> suffix_;  // Nearest suffix state with an output, or 0.
+  // The automaton (Aho-Corasick over the quoted translations, both quote
+  // bytes read as one symbol). States are numbered depth first, so the bytes
+  // of one translation walk forward through memory; a state's edges sit side
+  // by side, sorted by symbol.
+  std::vector<TState> states_;       // One more at the end, for edgeBegin.
+  std::vector<uint8_t> edgeSymbol_;  // Per edge.
+  std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
 };
 
 // ReplaceAll that also gives the inserted stretches, as [start, end) in the

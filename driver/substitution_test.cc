@@ -279,4 +279,34 @@ TEST(QuotedMatcherTest, ManyPairsSharingPrefixesAndSuffixes) {
   }
 }
 
+TEST(QuotedMatcherTest, LargeTableEqualsThePlainAlgorithm) {
+  // Enough keys that most states of the automaton are past its full rows.
+  std::mt19937 random(11);
+  auto word = [&random](size_t min_length, size_t spread) {
+    static const char kAlphabet[] = "abcdef'";
+    String text;
+    const size_t length = min_length + random() % spread;
+    for (size_t i = 0; i < length; ++i) text.push_back(kAlphabet[random() % 7]);
+    return text;
+  };
+  Pairs pairs;
+  for (int i = 0; i < 3000; ++i) pairs.emplace_back(word(0, 6), word(3, 10));
+  std::vector<const String*> translations;
+  for (const auto& pair : pairs) translations.push_back(&pair.second);
+  const CQuotedMatcher matcher(pairs);
+  ASSERT_GT(matcher.StateCount(), 10000u);
+  for (int round = 0; round < 15; ++round) {
+    String text;
+    while (text.size() < 1000) {
+      const char* quote = random() % 2 ? "'" : "\"";
+      text +=
+          random() % 3 ? quote + *translations[random() % translations.size()] + quote : word(0, 5);
+    }
+    String result = text;
+    matcher.Apply(&result);
+    ASSERT_EQ(Quoted(PlainSubstitute(text, pairs)), Quoted(result)) << Quoted(text);
+    ASSERT_NE(text, result);
+  }
+}
+
 }  // namespace

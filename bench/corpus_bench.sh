@@ -1,0 +1,122 @@
+#!/bin/sh
+# Times a built xmltr on generated corpora against the reference commands, and
+# prints the ratios the speed targets are stated in. Builds nothing itself.
+#
+#   bench/corpus_bench.sh build/xmltr
+#
+# Settings, from the environment (defaults in brackets): FILES [2000],
+# AVG_SIZE [50000], SENTENCES [20000], BIG_SENTENCES [200000], USED [20000],
+# RUNS [3] (each figure is the best of RUNS runs), GEN_CORPUS [the generator in
+# ../shared/bench beside the repository], TMPDIR [/tmp]. The corpora (about
+# 100 MB each at the defaults) live in a temporary folder removed at the end.
+set -eu
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 path/to/xmltr" >&2
+  exit 2
+fi
+XMLTR=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+GEN_CORPUS=${GEN_CORPUS:-$HERE/../../shared/bench/gen_corpus.py}
+FILES=${FILES:-2000}
+AVG_SIZE=${AVG_SIZE:-50000}
+SENTENCES=${SENTENCES:-20000}
+BIG_SENTENCES=${BIG_SENTENCES:-200000}
+USED=${USED:-20000}
+RUNS=${RUNS:-3}
+for tool in python3 xgettext sed sync; do
+  command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 2; }
+done
+[ -f "$GEN_CORPUS" ] || { echo "no corpus generator at $GEN_CORPUS" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/xmltr-corpus-bench.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT INT TERM
+
+# generate <name> <sentences> <mode> [options...]
+generate() {
+  name=$1 sentences=$2 mode=$3
+  shift 3
+  python3 "$GEN_CORPUS" -o "$WORK/$name" --files "$FILES" --avg-size "$AVG_SIZE" \
+    --sentences "$sentences" --used "$USED" --mode "$mode" "$@" >"$WORK/$name.summary"
+}
+
+now() { date +%s.%N; }
+
+# best <seconds>...: the smallest.
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# timed <folder> <fresh: 1 to start each run from a copy of the corpus> <command...>
+# Runs the command in a copy (or the corpus itself) RUNS times; prints the best
+# wall time in seconds. Copying and flushing the copy happen before the clock starts.
+timed() {
+  corpus=$1 fresh=$2
+  shift 2
+  times=""
+  run=0
+  while [ $run -lt "$RUNS" ]; do
+    folder=$corpus
+    if [ "$fresh" = 1 ]; then
+      rm -rf "$WORK/run"
+      cp -r "$corpus" "$WORK/run"
+      folder=$WORK/run
+    fi
+    sync
+    start=$(now)
+    (cd "$folder" && "$@")
+    end=$(now)
+    times="$times $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')"
+    run=$((run + 1))
+  done
+  best $times
+}
+
+# The commands, each run in the corpus folder.
+collect() { "$XMLTR" >"$WORK/collect.log"; }
+xgettext_ref() { xgettext -L Python --keyword=tr --from-code=UTF-8 -o "$WORK/ref.pot" ./*.xml 2>"$WORK/xgettext.err"; }
+rewrite() { "$XMLTR" rewrite >"$WORK/rewrite.log"; }
+# A handful of replacements of quoted Russian literals, made durable: the
+# first reference flushes every written file (as the tool does, one fsync per
+# file), the second flushes the whole system once at the end.
+SED_SCRIPT="s/'Открыть'/'Open'/g; s/\"Открыть\"/\"Open\"/g; s/'Сохранить'/'Save'/g; s/\"Закрыть\"/\"Close\"/g; s/'Найти'/'Find'/g"
+sed_fsync() { sed -i "$SED_SCRIPT" ./*.xml && sync ./*.xml; }
+sed_sync() { sed -i "$SED_SCRIPT" ./*.xml && sync; }
+
+echo "Generating corpora in $WORK ($FILES files of about $AVG_SIZE bytes)..."
+generate collect "$SENTENCES" collect
+generate collect-big "$BIG_SENTENCES" collect
+generate rewrite "$SENTENCES" rewrite --expect "$WORK/rewrite-expect"
+generate rewrite-big "$BIG_SENTENCES" rewrite
+grep -E '^(xml_bytes|tr_calls|ru_literals)=' "$WORK/rewrite.summary" | tr '\n' ' '
+echo
+
+# Collect mode writes tr.tr.csv beside the files; every run overwrites it.
+t_collect=$(timed "$WORK/collect" 0 collect)
+t_collect_big=$(timed "$WORK/collect-big" 0 collect)
+t_xgettext=$(timed "$WORK/collect" 0 xgettext_ref)
+calls=$(grep -c 'New message' "$WORK/collect.log" || true)
+t_rewrite=$(timed "$WORK/rewrite" 1 rewrite)
+if diff -r -q -x tr.csv "$WORK/run" "$WORK/rewrite-expect" >/dev/null; then
+  rewrite_ok=yes
+else
+  rewrite_ok=NO
+fi
+t_rewrite_big=$(timed "$WORK/rewrite-big" 1 rewrite)
+t_sed_fsync=$(timed "$WORK/rewrite" 1 sed_fsync)
+t_sed_sync=$(timed "$WORK/rewrite" 1 sed_sync)
+
+echo "Best of $RUNS runs, wall time in seconds:"
+echo "  collect, $SENTENCES rows:        $t_collect  ($calls tr() calls logged)"
+echo "  collect, $BIG_SENTENCES rows:       $t_collect_big"
+echo "  xgettext -L Python:             $t_xgettext"
+echo "  rewrite, $SENTENCES rows:        $t_rewrite  (files as expected: $rewrite_ok)"
+echo "  rewrite, $BIG_SENTENCES rows:       $t_rewrite_big"
+echo "  sed -i, then fsync of each file: $t_sed_fsync"
+echo "  sed -i, then one sync:           $t_sed_sync"
+echo "Ratios (targets):"
+echo "  collect / xgettext:              $(ratio "$t_collect" "$t_xgettext")  (at most 0.75)"
+echo "  rewrite / sed with fsync:        $(ratio "$t_rewrite" "$t_sed_fsync")  (at most 1.5)"
+echo "  rewrite / sed with one sync:     $(ratio "$t_rewrite" "$t_sed_sync")"
+echo "  collect, big / small table:      $(ratio "$t_collect_big" "$t_collect")  (at most 3)"
+echo "  rewrite, big / small table:      $(ratio "$t_rewrite_big" "$t_rewrite")  (at most 3)"
