@@ -200,8 +200,9 @@ bool CTrFactory::Parse(const String& text) {
       } else if (!value.empty()) {
         auto added = AddSentence(value);
         sentence = &*added.first;
-        if (!added.second)
+        if (!added.second) {
           LogPrint(trLog, kLogWarning, "Duplicated item: \"%s\"", sentence->c_str());
+        }
       }
       if (cellEnd == lineEnd) break;
       cell = cellEnd + 1;

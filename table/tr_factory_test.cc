@@ -69,7 +69,7 @@ TEST_F(TrFactoryTest, SetTranslationReplacesInPlace) {
   EXPECT_EQ(nullptr, ru->FindTranslation("A"));
 }
 
-TEST_F(TrFactoryTest, CopiedLanguageFindsItsOwnPairs) {
+TEST_F(TrFactoryTest, CopiedOrMovedLanguageFindsItsOwnPairs) {
   TTrLanguage original;
   original.SetTranslation("a", "1");
   TTrLanguage copy = original;
@@ -80,6 +80,8 @@ TEST_F(TrFactoryTest, CopiedLanguageFindsItsOwnPairs) {
   EXPECT_EQ(&copy.translations.front(), copy.FindTranslation("a"));
   original = copy;
   EXPECT_EQ(&original.translations.back(), original.FindTranslation("b"));
+  TTrLanguage moved = std::move(copy);
+  EXPECT_EQ(&moved.translations.back(), moved.FindTranslation("b"));
 }
 
 TEST_F(TrFactoryTest, ListsChangedDirectlyStayConsistent) {
