@@ -98,6 +98,11 @@ TEST_F(UntranslatedReportTest, LiteralTooLongToConvertIsCutToTheBuffer) {
   EXPECT_EQ(std::vector<std::string>{std::string(4095, '\xCF')},
             Report("a=\"" + letters + "\"/>\n"));
   EXPECT_EQ(1, notTrCount);
+
+  // Invalid UTF-8 that cannot be cut to fit still gives its line, empty.
+  EXPECT_EQ(std::vector<std::string>{""},
+            Report("a=\"\xD0" + std::string(5000, '\x80') + "\"/>\n"));
+  EXPECT_EQ(2, notTrCount);
 }
 
 }  // namespace
