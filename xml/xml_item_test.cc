@@ -351,6 +351,9 @@ TEST_F(XmlItemTest, DetachTakesTheSubtreeOutOfItsDocument) {
   EXPECT_EQ(nullptr, b->Document);
   EXPECT_EQ(nullptr, d->Document);
   EXPECT_EQ("a(x)", Describe(a));
+  doc.ItemRef = ItemAt(a, 0);
+  Keep(ItemAt(a, 0)->Detach());
+  EXPECT_EQ(nullptr, doc.ItemRef);
 }
 
 TEST_F(XmlItemTest, DetachWithoutDocumentKeepsIndex) {
