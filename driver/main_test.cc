@@ -165,23 +165,24 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
     runDir.CreateAndEnter("xmltr-rewrite");
     WriteTestFile("tr.csv", kTable);
     WriteTestFile("a.xml", before);
-    WriteTestFile("b.xml", "<form/>\n");
-    const ino_t untouchedInode = Inode("b.xml");
+    // A name in Cyrillic letters is read and written under its own name.
+    WriteTestFile("\xD1\x84.xml", "<form/>\n");
+    const ino_t untouchedInode = Inode("\xD1\x84.xml");
 
     const RunResult run = RunXmltr(args);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ((LogLines{
                   {kLogMessage, "Start"},
                   {kLogMessage, "Process a.xml"},
-                  {kLogMessage, "Process b.xml"},
+                  {kLogMessage, "Process \xD1\x84.xml"},
                   {kLogMessage, "Total 3 sentences (0 added)"},
               }),
               run.lines);
     EXPECT_EQ(after, ReadTestFile("a.xml"));
     // A file that nothing changed is written back all the same.
-    EXPECT_EQ("<form/>\n", ReadTestFile("b.xml"));
-    EXPECT_NE(untouchedInode, Inode("b.xml"));
-    EXPECT_EQ((std::vector<std::string>{"a.xml", "b.xml", "tr.csv"}), FolderNames("."));
+    EXPECT_EQ("<form/>\n", ReadTestFile("\xD1\x84.xml"));
+    EXPECT_NE(untouchedInode, Inode("\xD1\x84.xml"));
+    EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv", "\xD1\x84.xml"}), FolderNames("."));
   }
 }
 
