@@ -61,7 +61,8 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     const uint32_t index = static_cast<uint32_t>(pairs_.size());
     pairs_.push_back(&pair);
     nextSameKey_.push_back(-1);
-    hasQuote_.push_back(translation.find_first_of("'\"") != std::string::npos);
+    const bool has_quote = translation.find_first_of("'\"") != std::string::npos;
+    shape_.push_back(static_cast<uint32_t>(translation.size()) * 2 + (has_quote ? 1 : 0));
     if (translation.empty() || translation == pair.first) {
       keys.emplace_back();
       continue;
@@ -72,7 +73,7 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     for (char c : translation) key.push_back(static_cast<char>(Fold(c)));
     key.push_back(kQuoteSymbol);
     longest_ = std::max(longest_, key.size());
-    for (size_t at = 1; hasQuote_.back() && at + 1 < key.size() && !manyInnerQuotes_; ++at) {
+    for (size_t at = 1; has_quote && at + 1 < key.size() && !manyInnerQuotes_; ++at) {
       if (key[at] != static_cast<char>(kQuoteSymbol)) continue;
       afterInnerQuote_.push_back(key.substr(at + 1));
       manyInnerQuotes_ = afterInnerQuote_.size() > 256;
@@ -147,12 +148,20 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       queue.push_back(child);
     }
   }
+  if (states_.size() > 2) {
+    for (unsigned symbol = 0; symbol < 256; ++symbol) {
+      const uint32_t child = Child(1, static_cast<unsigned char>(symbol));
+      afterQuote_[symbol] = child != 0 ? child : symbol == kQuoteSymbol ? 1 : 0;
+    }
+  }
 }
 
 inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
   const uint32_t begin = states_[state].edgeBegin;
   const uint32_t end = states_[state + 1].edgeBegin;
   const uint8_t* symbols = edgeSymbol_.data();
+  // Numbered depth first, the first child comes right after its parent.
+  if (begin != end && symbols[begin] == symbol) return state + 1;
   if (end - begin <= 8) {
     for (uint32_t edge = begin; edge < end; ++edge) {
       if (symbols[edge] == symbol) return edgeState_[edge];
@@ -165,8 +174,9 @@ inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) cons
 
 inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
   for (;;) {
+    if (state <= 1) return state == 1 ? afterQuote_[symbol] : symbol == kQuoteSymbol ? 1 : 0;
     const uint32_t child = Child(state, symbol);
-    if (child != 0 || state == 0) return child;
+    if (child != 0) return child;
     state = states_[state].fail;
   }
 }
@@ -188,13 +198,12 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
     if (here.output < 0 && here.suffix == 0) continue;
     for (uint32_t at = here.output >= 0 ? state : here.suffix; at != 0; at = states_[at].suffix) {
       for (int32_t pair = states_[at].output; pair >= 0; pair = nextSameKey_[pair]) {
-        const String& translation = pairs_[pair]->second;
-        const size_t start = i + 1 - (translation.size() + 2);
+        const size_t start = i + 1 - (shape_[pair] / 2 + 2);
         const unsigned char quote = bytes[start];
         if (bytes[i] != quote) continue;
-        if (hasQuote_[pair] &&
-            std::memcmp(bytes + start + 1, translation.data(), translation.size()) != 0) {
-          continue;
+        if (shape_[pair] % 2 != 0) {  // Folding hid which quotes the translation holds.
+          const String& translation = pairs_[pair]->second;
+          if (std::memcmp(bytes + start + 1, translation.data(), translation.size()) != 0) continue;
         }
         matches->push_back({start, 2 * static_cast<uint32_t>(pair) + (quote == '"' ? 1 : 0)});
       }

@@ -56,8 +56,10 @@ class CQuotedMatcher {
 
   std::vector<const Pair*> pairs_;
   std::vector<int32_t> nextSameKey_;  // Per pair: the next pair ending at the same state.
-  std::vector<uint8_t> hasQuote_;     // Per pair: the translation holds a quote byte.
-  size_t longest_ = 0;                // The longest quoted translation.
+  // Per pair: the translation's length, times two, plus one when it holds a
+  // quote byte; kept apart from the pairs so a match reads one word.
+  std::vector<uint32_t> shape_;
+  size_t longest_ = 0;  // The longest quoted translation.
   // What follows a quote inside a quoted translation (null: too many to list).
   std::vector<std::string> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
@@ -69,6 +71,7 @@ class CQuotedMatcher {
   std::vector<TState> states_;       // One more at the end, for edgeBegin.
   std::vector<uint8_t> edgeSymbol_;  // Per edge.
   std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
+  uint32_t afterQuote_[256] = {};    // Next state from state 1, the quote.
 };
 
 // ReplaceAll that also gives the inserted stretches, as [start, end) in the
