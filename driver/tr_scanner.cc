@@ -1,8 +1,11 @@
 #include "driver/tr_scanner.h"
 
+#include <array>
 #include <cstddef>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "files/text_scan.h"
 #include "log/ko_log.h"
 #include "table/tr_factory.h"
 
@@ -14,11 +17,146 @@ bool IsIdentifierByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The searches of FindClosing(')', start, end) for many starts, run together
+// in one pass over the text, so that a text full of unfinished calls costs no
+// more than one whose calls all close at once.
+//
+// Every search holds bracket depths, a quote state, a count of pending NULs
+// and the previous byte. The previous byte is the same for every search that
+// has started (a start is never preceded by a backslash, so a run of
+// backslashes never crosses one), and a byte changes the quote state of all
+// searches alike: searches in the same quote state form a group that stays
+// together, and the three groups (outside quotes, in double, in single
+// quotes) only trade places. Brackets, the target and NUL act on the group
+// outside quotes alone; there each search keeps its depths as the group's
+// running depth at its start, so that a bracket changes one number for all,
+// and the searches that a byte ends are found in one bucket.
+class CClosingSearches {
+ public:
+  // Results for searches starting at the given increasing offsets: the
+  // offset of the closing ")", or kNone.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  static std::vector<size_t> Run(const char* data, size_t n, const std::vector<size_t>& starts);
+
+ private:
+  using Depths = std::array<int64_t, 3>;  // (), {}, []
+  struct DepthsHash {
+    size_t operator()(const Depths& d) const {
+      const uint64_t h = static_cast<uint64_t>(d[0]) * 1000003u ^
+                         static_cast<uint64_t>(d[1]) * 10007u ^ static_cast<uint64_t>(d[2]);
+      return std::hash<uint64_t>()(h);
+    }
+  };
+  struct TGroup {
+    Depths depths = {0, 0, 0};  // Running depths; a search's own is the difference.
+    std::unordered_map<int64_t, std::vector<uint32_t>> atZero[3];  // By start depth.
+    std::unordered_map<Depths, std::vector<uint32_t>, DepthsHash> atLevel;
+    size_t live = 0;
+  };
+};
+
+std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
+                                          const std::vector<size_t>& starts) {
+  std::vector<size_t> result(starts.size(), kNone);
+  std::vector<Depths> startDepths(starts.size());
+  std::vector<bool> done(starts.size(), false);
+  TGroup groups[3];
+  TGroup* plain = &groups[0];
+  TGroup* inDouble = &groups[1];
+  TGroup* inSingle = &groups[2];
+  // Ends every live search of a bucket; `at` is the closing offset or kNone.
+  // With `whenLevel`, only a search whose other depths are 0 gets `at`.
+  auto finish = [&](std::vector<uint32_t>& bucket, size_t at, bool whenLevel) {
+    for (uint32_t id : bucket) {
+      if (done[id]) continue;
+      done[id] = true;
+      --plain->live;
+      const bool level =
+          plain->depths[1] == startDepths[id][1] && plain->depths[2] == startDepths[id][2];
+      result[id] = whenLevel && level ? at : kNone;
+    }
+  };
+  // Takes the bucket of searches whose depth k is 0 out of the group, ending them.
+  auto endAtZero = [&](int k, size_t at, bool whenLevel) {
+    auto it = plain->atZero[k].find(plain->depths[k]);
+    if (it == plain->atZero[k].end()) return;
+    std::vector<uint32_t> bucket = std::move(it->second);
+    plain->atZero[k].erase(it);
+    finish(bucket, at, whenLevel);
+  };
+
+  size_t next = 0;
+  bool escaped = false;  // The previous byte is a backslash that escapes.
+  for (size_t i = 0; i < n; ++i) {
+    while (next < starts.size() && starts[next] == i) {
+      const uint32_t id = static_cast<uint32_t>(next++);
+      startDepths[id] = plain->depths;
+      for (int k = 0; k < 3; ++k) plain->atZero[k][plain->depths[k]].push_back(id);
+      plain->atLevel[plain->depths].push_back(id);
+      ++plain->live;
+    }
+    if (next == starts.size() && plain->live + inDouble->live + inSingle->live == 0) break;
+    const char c = data[i];
+    const bool wasEscaped = escaped;
+    escaped = c == '\\' && !escaped;
+    if (c == '"') {
+      if (!wasEscaped) std::swap(plain, inDouble);
+      continue;
+    }
+    if (c == '\'') {
+      if (!wasEscaped) std::swap(plain, inSingle);
+      continue;
+    }
+    if (plain->live == 0) continue;
+    switch (c) {
+      case '(':
+        ++plain->depths[0];
+        break;
+      case '{':
+        ++plain->depths[1];
+        break;
+      case '[':
+        ++plain->depths[2];
+        break;
+      case ')':
+        // At depth 0 it closes the searches that are level, and drives the
+        // others below 0.
+        endAtZero(0, i, true);
+        --plain->depths[0];
+        break;
+      case '}':
+        endAtZero(1, kNone, false);
+        --plain->depths[1];
+        break;
+      case ']':
+        endAtZero(2, kNone, false);
+        --plain->depths[2];
+        break;
+      case '\0': {
+        // A pending NUL turns the search's next level ")" into a fall below 0:
+        // the search can only end without a result.
+        auto it = plain->atLevel.find(plain->depths);
+        if (it == plain->atLevel.end()) break;
+        std::vector<uint32_t> bucket = std::move(it->second);
+        plain->atLevel.erase(it);
+        finish(bucket, kNone, false);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 void ScanTrCalls(const String& text) {
   const char* data = text.data();
   const size_t n = text.size();
+  // The opening quotes of the candidate calls. Where the scan goes on does not
+  // depend on whether a candidate closes, so they are all known up front.
+  std::vector<size_t> quotes;
   // A call needs six bytes from its start: tr('')
   for (size_t i = 0; i + 5 < n;) {
     if (data[i] != 't' || data[i + 1] != 'r' || data[i + 2] != '(' ||
@@ -28,16 +166,20 @@ void ScanTrCalls(const String& text) {
     }
     size_t j = i + 3;
     while (j < n && static_cast<unsigned char>(data[j]) <= 0x20) ++j;
-    if (j < n && (data[j] == '"' || data[j] == '\'')) {
-      // The literal must be the only argument, its closing quote right before
-      // the bracket that ends the call.
-      const char* closing = FindClosing(')', data + j, data + n);
-      if (closing != nullptr && closing[-1] == data[j] && closing - 1 > data + j) {
-        AddMessage(String(data + j + 1, static_cast<int32_t>(closing - 1 - (data + j + 1))));
-      }
-    }
+    if (j < n && (data[j] == '"' || data[j] == '\'')) quotes.push_back(j);
     // Calls inside the literal are found as well.
     i = j + 1;
+  }
+  if (quotes.empty()) return;
+
+  const std::vector<size_t> closing = CClosingSearches::Run(data, n, quotes);
+  for (size_t k = 0; k < quotes.size(); ++k) {
+    const size_t j = quotes[k];
+    const size_t r = closing[k];
+    // The literal must be the only argument, its closing quote right before
+    // the bracket that ends the call.
+    if (r == CClosingSearches::kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
+    AddMessage(String(data + j + 1, static_cast<int32_t>(r - 1 - (j + 1))));
   }
 }
 

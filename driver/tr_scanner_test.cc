@@ -1,10 +1,12 @@
 #include "driver/tr_scanner.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "driver/log_lines_testutil.h"
 #include "driver/log_startup.h"
+#include "files/text_scan.h"
 #include "gtest/gtest.h"
 #include "table/tr_factory.h"
 
@@ -71,6 +73,13 @@ TEST_F(TrScannerTest, FindsTheLiteralOfEveryCall) {
       {"tr('a' + 'b')", {"a' + 'b"}},
       {"tr('&quot;x&quot;')", {"&quot;x&quot;"}},
       {"tr('\xD0\x9F\xD1\x80\xD0\xB8')", {"\xD0\x9F\xD1\x80\xD0\xB8"}},
+      // Brackets outside the quotes must balance before the closing bracket.
+      {"tr('a'(x)'b')", {"a'(x)'b"}},
+      {"tr('a'{}'b')", {"a'{}'b"}},
+      {"tr('a'[]'b')", {"a'[]'b"}},
+      {"tr('a'}{'b')", {}},
+      {"tr('a']['b')", {}},
+      {"tr('a'('b')", {}},
       // A NUL ends the sentence.
       {"tr('a\0b')"s, {"a"}},
       // Calls inside a literal are found; one inside the bracket of another is not.
@@ -105,6 +114,47 @@ TEST_F(TrScannerTest, EmptySentenceIsAddedLikeAnyOther) {
   EXPECT_EQ(std::vector<std::string>{""}, Scan("x = tr('');"));
   EXPECT_EQ(1, addedCount);
   EXPECT_EQ(std::list<String>{""}, CTrFactory::Instance()->sentences);
+}
+
+// The scan done the plain way, one FindClosing per candidate call.
+std::vector<std::string> PlainScan(const std::string& text) {
+  std::vector<std::string> sentences;
+  const char* data = text.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i + 5 < n;) {
+    if (text.compare(i, 3, "tr(") != 0 ||
+        (i > 0 && (isalnum(static_cast<unsigned char>(data[i - 1])) || data[i - 1] == '_'))) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 3;
+    while (j < n && static_cast<unsigned char>(data[j]) <= 0x20) ++j;
+    if (j < n && (data[j] == '"' || data[j] == '\'')) {
+      const char* r = FindClosing(')', data + j, data + n);
+      if (r != nullptr && r[-1] == data[j]) {
+        sentences.push_back(String(data + j + 1, static_cast<int32_t>(r - 1 - (data + j + 1))));
+      }
+    }
+    i = j + 1;
+  }
+  return sentences;
+}
+
+TEST_F(TrScannerTest, FindsWhatOneSearchPerCallFinds) {
+  // Texts made of the bytes that steer the search, and of call starts.
+  static const char* const kPieces[] = {"tr('", "tr(\"", "tr( '", "t", "r", "(", ")", "'",
+                                        "\"",   "\\",    "{",     "}", "[", "]", " ", "x"};
+  const std::string kNul(1, '\0');
+  std::mt19937 random(20201);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const size_t length = random() % 48;
+    while (text.size() < length) {
+      text += random() % 17 == 0 ? kNul : kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(PlainScan(text), Scan(text));
+  }
 }
 
 }  // namespace
