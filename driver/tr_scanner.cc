@@ -22,9 +22,9 @@ bool IsIdentifierByte(unsigned char c) {
 // more than one whose calls all close at once.
 //
 // Every search holds bracket depths, a quote state, a count of pending NULs
-// and the previous byte. The previous byte is the same for every search that
-// has started (a start is never preceded by a backslash, so a run of
-// backslashes never crosses one), and a byte changes the quote state of all
+// and the previous byte. Whether the previous byte escapes a quote is the same
+// for every search that has started (no start follows a backslash, so a run
+// of backslashes never crosses one), and a byte changes the quote state of all
 // searches alike: searches in the same quote state form a group that stays
 // together, and the three groups (outside quotes, in double, in single
 // quotes) only trade places. Brackets, the target and NUL act on the group
@@ -33,8 +33,8 @@ bool IsIdentifierByte(unsigned char c) {
 // and the searches that a byte ends are found in one bucket.
 class CClosingSearches {
  public:
-  // Results for searches starting at the given increasing offsets: the
-  // offset of the closing ")", or kNone.
+  // Results for searches starting at the given increasing offsets, none of
+  // them right after a backslash: the offset of the closing ")", or kNone.
   static constexpr size_t kNone = static_cast<size_t>(-1);
   static std::vector<size_t> Run(const char* data, size_t n, const std::vector<size_t>& starts);
 
