@@ -228,9 +228,7 @@ bool CQuotedMatcher::MayChainAfter(const String& sentence) const {
   return false;
 }
 
-size_t CQuotedMatcher::PatternLength(uint32_t step) const {
-  return pairs_[step / 2]->second.size() + 2;
-}
+size_t CQuotedMatcher::PatternLength(uint32_t step) const { return shape_[step / 2] / 2 + 2; }
 
 String CQuotedMatcher::Pattern(uint32_t step) const {
   const char quote = step % 2 ? '"' : '\'';
