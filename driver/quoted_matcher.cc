@@ -148,6 +148,17 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       queue.push_back(child);
     }
   }
+  // Chains: a state with one child is followed by that child, and so on, so
+  // the chain's symbols are consecutive edges.
+  const uint32_t count = static_cast<uint32_t>(states_.size() - 1);
+  silentRun_.assign(count, 0);
+  for (uint32_t state = count; state-- > 0;) {
+    if (states_[state + 1].edgeBegin - states_[state].edgeBegin != 1 || state + 1 >= count)
+      continue;
+    const TState& child = states_[state + 1];
+    if (child.output >= 0 || child.suffix != 0) continue;
+    silentRun_[state] = static_cast<uint8_t>(std::min(255, 1 + silentRun_[state + 1]));
+  }
   if (states_.size() > 2) {
     for (unsigned symbol = 0; symbol < 256; ++symbol) {
       const uint32_t child = Child(1, static_cast<unsigned char>(symbol));
@@ -184,6 +195,7 @@ inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const
 void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* matches) const {
   if (states_.size() <= 2) return;  // No keys.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+  const uint8_t* symbols = edgeSymbol_.data();
   uint32_t state = 0;
   for (size_t i = 0; i < size; ++i) {
     if (state == 0) {
@@ -192,6 +204,16 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
       if (i == size) break;
       state = 1;  // Numbered right after the root.
       continue;
+    }
+    if (silentRun_[state] != 0) {
+      // Along a chain that reports nothing, compare bytes straight away.
+      const uint8_t* chain = symbols + states_[state].edgeBegin;
+      const size_t limit = std::min<size_t>(silentRun_[state], size - i);
+      size_t matched = 0;
+      while (matched < limit && Fold(bytes[i + matched]) == chain[matched]) ++matched;
+      state += static_cast<uint32_t>(matched);
+      i += matched;
+      if (i == size) break;
     }
     state = Next(state, Fold(bytes[i]));
     const TState& here = states_[state];

@@ -72,6 +72,9 @@ class CQuotedMatcher {
   std::vector<uint8_t> edgeSymbol_;  // Per edge.
   std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
   uint32_t afterQuote_[256] = {};    // Next state from state 1, the quote.
+  // Per state: how many states follow it in a chain of single children that
+  // report nothing (up to 255). Their symbols are the state's next edges.
+  std::vector<uint8_t> silentRun_;
 };
 
 // ReplaceAll that also gives the inserted stretches, as [start, end) in the
