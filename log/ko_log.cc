@@ -105,13 +105,7 @@ uint32_t CKoLog::PrintStamp(FILE* stream, uint32_t time, const uint32_t* record)
 void CKoLog::SetFilter(const TFilter& expression) { filter = expression; }
 
 void CKoLog::SaveDefaults() {
-  for (TLogOutput& output : outputs) {
-    output.savedLevel = output.level;
-    output.savedFlags = output.flags;
-    output.savedInterval = output.interval;
-    output.savedSuppressed = output.suppressed;
-    output.savedLast = output.last;
-  }
+  for (TLogOutput& output : outputs) output.SaveCurrent();
   savedFilter = filter;
 }
 
@@ -152,13 +146,7 @@ CKoLog& CKoLog::SwitchOff(uint32_t kindMask) {
     TLogOutput& output = outputs[i];
     if (kindMask & output.KindBit()) {
       output.level = kLogOff;
-      if (kindMask & kLogMaskSaveSwitched) {
-        output.savedLevel = output.level;
-        output.savedFlags = output.flags;
-        output.savedInterval = output.interval;
-        output.savedSuppressed = output.suppressed;
-        output.savedLast = output.last;
-      }
+      if (kindMask & kLogMaskSaveSwitched) output.SaveCurrent();
     }
     if (output.level < minLevel) minLevel = output.level;
   }
@@ -170,13 +158,7 @@ CKoLog& CKoLog::SwitchOff(uint32_t kindMask) {
 }
 
 void CKoLog::RestoreDefaults() {
-  for (TLogOutput& output : outputs) {
-    output.level = output.savedLevel;
-    output.flags = output.savedFlags;
-    output.interval = output.savedInterval;
-    output.suppressed = output.savedSuppressed;
-    output.last = output.savedLast;
-  }
+  for (TLogOutput& output : outputs) output.RestoreSaved();
   filter = savedFilter;
 }
 

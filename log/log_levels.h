@@ -83,6 +83,22 @@ struct TLogOutput {
   // 1 shifted left by `kind`.
   uint32_t KindBit() const { return 1u << (kind & 0x1F); }
 
+  // The saved fields become the current ones, and the other way round.
+  void SaveCurrent() {
+    savedLevel = level;
+    savedFlags = flags;
+    savedInterval = interval;
+    savedSuppressed = suppressed;
+    savedLast = last;
+  }
+  void RestoreSaved() {
+    level = savedLevel;
+    flags = savedFlags;
+    interval = savedInterval;
+    suppressed = savedSuppressed;
+    last = savedLast;
+  }
+
   uint32_t level = kLogMessage;
   uint32_t flags = kLogDefaultColumns;
   uint32_t interval = 0;  // Milliseconds between printed lines; 0: no limit.
