@@ -33,15 +33,27 @@ void CollectFrom(const String& text) {
   ReportUntranslated(text);
 }
 
+// Rewritten files are put on the disk in groups of this many: one flush of
+// the disk for the group instead of one per file.
+constexpr size_t kRewriteGroup = 64;
+
+// Puts the group's files in place, saying which could not be.
+void CommitRewrites(CWholeFileBatch* batch) {
+  for (const String& path : batch->Commit()) {
+    LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
+  }
+}
+
 // Rewrite mode's work on one file: the text is written back, changed or not.
-void RewriteFile(const char* path, String* text) {
+void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
   SubstituteTranslations(text);
   // A failed write leaves the file as it was; say so rather than go on
   // silently. A text too large for one write is not cut short either.
   if (text->size() > std::numeric_limits<uint32_t>::max() ||
-      !WriteWholeFile(path, text->data(), static_cast<uint32_t>(text->size()))) {
+      !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()))) {
     LogPrint(trLog, kLogError, "Can't save %s", path);
   }
+  if (batch->Size() >= kRewriteGroup) CommitRewrites(batch);
 }
 
 }  // namespace
@@ -69,6 +81,7 @@ int main(int argc, char** argv) {
   // Chosen in both modes, so a table without "ru" gains an empty column.
   rewriteLanguage = factory->GetLanguage(kRewriteLanguageName);
 
+  CWholeFileBatch rewritten;
   CFileIteratorUtf8 files;
   bool isDirectory = false;  // Not looked at: a folder named *.xml fails to read.
   char name[kCodePageBufferSize];
@@ -81,11 +94,13 @@ int main(int argc, char** argv) {
     }
     LogPrint(trLog, kLogMessage, "Process %s", path);
     if (rewrite) {
-      RewriteFile(path, &text);
+      RewriteFile(path, &text, &rewritten);
     } else {
       CollectFrom(text);
     }
   }
+
+  CommitRewrites(&rewritten);
 
   if (!rewrite) {
     if (factory->Save(kMergedTableFile)) {

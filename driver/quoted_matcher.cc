@@ -10,8 +10,11 @@
 
 // How the matcher works.
 //
-// Every quoted form is Q T Q with Q a quote byte. The automaton (Aho-Corasick)
-// reads the text with both quote bytes folded into one symbol, so one key
+// Every quoted form is Q T Q with Q a quote byte. When T holds no quote byte,
+// its two quotes are quote bytes that follow each other in the text, so every
+// stretch between two such quotes is looked up in a hash of those
+// translations. The other translations go into an automaton (Aho-Corasick)
+// that reads the text with both quote bytes folded into one symbol, so one key
 // stands for both quoted forms of a translation; a key's match is then checked
 // against the real bytes, which also tells which of the pair's two steps
 // (single then double quotes) it belongs to. Steps are numbered in the order
@@ -56,6 +59,8 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
   // is empty, or equal to its sentence, never changes the text: it gets none.
   std::vector<std::string> keys;
   std::vector<uint32_t> order;
+  std::vector<std::string_view> quoteFreeSorted;
+  std::unordered_map<std::string_view, int32_t> quoteFreeLast;  // Ends of the chains.
   for (const Pair& pair : pairs) {
     const String& translation = pair.second;
     const uint32_t index = static_cast<uint32_t>(pairs_.size());
@@ -73,6 +78,23 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     for (char c : translation) key.push_back(static_cast<char>(Fold(c)));
     key.push_back(kQuoteSymbol);
     longest_ = std::max(longest_, key.size());
+    if (!has_quote) {
+      const std::string_view view(translation);
+      const auto found = quoteFreeLast.try_emplace(view, static_cast<int32_t>(index));
+      if (found.second) {
+        quoteFree_.emplace(view, static_cast<int32_t>(index));
+        quoteFreeSorted.push_back(view);
+      } else {
+        nextSameKey_[found.first->second] = static_cast<int32_t>(index);
+        found.first->second = static_cast<int32_t>(index);
+      }
+      quoteFreeShortest_ = std::min(quoteFreeShortest_, view.size());
+      quoteFreeLongest_ = std::max(quoteFreeLongest_, view.size());
+      const unsigned char first = static_cast<unsigned char>(view[0]);
+      quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
+      keys.emplace_back();
+      continue;
+    }
     for (size_t at = 1; has_quote && at + 1 < key.size() && !manyInnerQuotes_; ++at) {
       if (key[at] != static_cast<char>(kQuoteSymbol)) continue;
       afterInnerQuote_.push_back(key.substr(at + 1));
@@ -165,6 +187,10 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       afterQuote_[symbol] = child != 0 ? child : symbol == kQuoteSymbol ? 1 : 0;
     }
   }
+
+  std::sort(quoteFreeSorted.begin(), quoteFreeSorted.end());
+  mayChain_.reserve(pairs_.size());
+  for (const Pair* pair : pairs_) mayChain_.push_back(MayChainAfter(pair->first, quoteFreeSorted));
 }
 
 inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
@@ -193,7 +219,8 @@ inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const
 }
 
 void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* matches) const {
-  if (states_.size() <= 2) return;  // No keys.
+  if (!quoteFree_.empty()) ScanQuoteFree(data, size, matches);
+  if (states_.size() <= 2) return;  // No keys in the automaton.
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   const uint8_t* symbols = edgeSymbol_.data();
   uint32_t state = 0;
@@ -233,17 +260,49 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
   }
 }
 
-bool CQuotedMatcher::MayChainAfter(const String& sentence) const {
+void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
+                                   std::vector<TMatch>* matches) const {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+  size_t open = 0;
+  while (open < size && !IsQuote(bytes[open])) ++open;
+  while (open < size) {
+    size_t close = open + 1;
+    while (close < size && !IsQuote(bytes[close])) ++close;
+    if (close == size) break;
+    const size_t length = close - open - 1;
+    const unsigned char first = bytes[open + 1];
+    if (bytes[close] == bytes[open] && length >= quoteFreeShortest_ &&
+        length <= quoteFreeLongest_ && (quoteFreeFirstBytes_[first / 64] >> (first % 64) & 1)) {
+      const auto found = quoteFree_.find(std::string_view(data + open + 1, length));
+      if (found != quoteFree_.end()) {
+        const uint32_t quote = bytes[open] == '"' ? 1 : 0;
+        for (int32_t pair = found->second; pair >= 0; pair = nextSameKey_[pair]) {
+          matches->push_back({open, 2 * static_cast<uint32_t>(pair) + quote});
+        }
+      }
+    }
+    open = close;
+  }
+}
+
+bool CQuotedMatcher::MayChainAfter(const String& sentence,
+                                   const std::vector<std::string_view>& quoteFreeSorted) const {
   // A key's match across a sentence just put between kept quotes either
   // starts inside the sentence (at a quote byte of it), or starts at the
   // opening quote and goes on with the sentence's bytes, or runs through that
   // quote as one of its own inner quotes and goes on with the sentence's bytes.
   if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return true;
-  uint32_t state = 1;
-  for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
-    state = Child(state, static_cast<unsigned char>(sentence[i]));
+  const std::string_view view(sentence);
+  const auto candidate =
+      std::lower_bound(quoteFreeSorted.begin(), quoteFreeSorted.end(), view);
+  if (candidate != quoteFreeSorted.end() && candidate->substr(0, view.size()) == view) return true;
+  if (states_.size() > 2) {
+    uint32_t state = 1;
+    for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
+      state = Child(state, static_cast<unsigned char>(sentence[i]));
+    }
+    if (state != 0) return true;
   }
-  if (state != 0) return true;
   for (const std::string& rest : afterInnerQuote_) {
     if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return true;
   }
@@ -314,7 +373,7 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
       taken_end = end;
     }
     first = last;
-    if (inserted.empty() || !MayChainAfter(sentence)) continue;
+    if (inserted.empty() || !mayChain_[step / 2]) continue;
 
     // Look for a later step's form across each inserted sentence: the text as
     // it now stands, up to `margin` bytes on either side of the sentence.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +49,9 @@ class CQuotedMatcher {
   uint32_t Child(uint32_t state, unsigned char symbol) const;
   uint32_t Next(uint32_t state, unsigned char symbol) const;
   void Scan(const char* data, size_t size, std::vector<TMatch>* matches) const;
-  bool MayChainAfter(const String& sentence) const;
+  void ScanQuoteFree(const char* data, size_t size, std::vector<TMatch>* matches) const;
+  bool MayChainAfter(const String& sentence,
+                     const std::vector<std::string_view>& quoteFreeSorted) const;
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
@@ -63,9 +67,20 @@ class CQuotedMatcher {
   // What follows a quote inside a quoted translation (null: too many to list).
   std::vector<std::string> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
+  // Per pair: whether a later form may run across its sentence once inserted
+  // (MayChainAfter, worked out once).
+  std::vector<uint8_t> mayChain_;
 
-  // The automaton (Aho-Corasick over the quoted translations, both quote
-  // bytes read as one symbol). States are numbered depth first, so the bytes
+  // Translations without a quote byte: their quoted form stands exactly
+  // between two quote bytes that follow each other, so they are found by one
+  // lookup per such stretch. Translation to the first of its pairs.
+  std::unordered_map<std::string_view, int32_t> quoteFree_;
+  size_t quoteFreeShortest_ = SIZE_MAX;
+  size_t quoteFreeLongest_ = 0;
+  uint64_t quoteFreeFirstBytes_[4] = {};  // Bit set of the translations' first bytes.
+
+  // The automaton (Aho-Corasick over the quoted translations that hold a
+  // quote byte, both quote bytes read as one symbol). States are numbered depth first, so the bytes
   // of one translation walk forward through memory; a state's edges sit side
   // by side, sorted by symbol.
   std::vector<TState> states_;       // One more at the end, for edgeBegin.

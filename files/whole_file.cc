@@ -28,6 +28,42 @@ bool WriteAll(int file, const char* data, size_t size) {
   return true;
 }
 
+// Creates the temporary file beside `path` under a fresh name: a file or link
+// that stands at the name, planted or not, is never opened. -1 when it cannot.
+int CreateTemporary(const String& path, String* temporary) {
+  int file = -1;
+  for (int i = 0; i < kNameTries && file < 0; ++i) {
+    *temporary = path + "-" + MakeRandomName();
+    bool nameTaken = false;
+    file = CreateExclusive(temporary->c_str(), path.c_str(), &nameTaken);
+    if (file < 0 && !nameTaken) return -1;
+  }
+  return file;
+}
+
+// Creates the temporary file and writes every byte into it; -1 when that
+// fails, with nothing left on the disk.
+int CreateAndWrite(const String& path, const void* data, uint32_t size, String* temporary) {
+  int file = CreateTemporary(path, temporary);
+  if (file < 0) return -1;
+  if (!WriteAll(file, static_cast<const char*>(data), size)) {
+    CloseFile(file);
+    std::remove(temporary->c_str());
+    return -1;
+  }
+  return file;
+}
+
+// Puts a complete temporary file, already on the disk, in the target's place.
+bool PutInPlace(const String& temporary, const String& path) {
+  if (SafeReplace(temporary, path)) return true;
+  // The temporary file is dropped while the target's name holds a file; with
+  // no file there it is the only copy of the contents on the disk, and stays.
+  bool isFolder = false;
+  if (PathExists(path.c_str(), &isFolder)) std::remove(temporary.c_str());
+  return false;
+}
+
 }  // namespace
 
 void SetRandomSourceForTesting(RandomBytesSource source) { testRandomSource = source; }
@@ -82,34 +118,54 @@ String MakeRandomName() {
 }
 
 bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
-  // The temporary file is created anew under a fresh name: a file or link that
-  // stands at the name, planted or not, is never opened.
-  String temporary;
-  int file = -1;
-  for (int i = 0; i < kNameTries && file < 0; ++i) {
-    temporary = path + "-" + MakeRandomName();
-    bool nameTaken = false;
-    file = CreateExclusive(temporary.c_str(), path.c_str(), &nameTaken);
-    if (file < 0 && !nameTaken) return false;
-  }
-  if (file < 0) return false;
-
   // Every byte written and on the disk before the file takes the target's
   // place, or nothing changes.
-  bool written = WriteAll(file, static_cast<const char*>(data), size) && FlushToDisk(file);
+  String temporary;
+  int file = CreateAndWrite(path, data, size, &temporary);
+  if (file < 0) return false;
+  bool flushed = FlushToDisk(file);
   bool closed = CloseFile(file);
-  if (!written || !closed) {
+  if (!flushed || !closed) {
     std::remove(temporary.c_str());
     return false;
   }
-  if (!SafeReplace(temporary, path)) {
-    // The temporary file is dropped while the target's name holds a file; with
-    // no file there it is the only copy of the contents on the disk, and stays.
-    bool isFolder = false;
-    if (PathExists(path.c_str(), &isFolder)) std::remove(temporary.c_str());
-    return false;
+  return PutInPlace(temporary, path);
+}
+
+CWholeFileBatch::~CWholeFileBatch() {
+  for (const TPending& file : pending) {
+    CloseFile(file.file);
+    std::remove(file.temporary.c_str());
   }
+}
+
+bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size) {
+  TPending file;
+  file.path = path;
+  file.file = CreateAndWrite(path, data, size, &file.temporary);
+  if (file.file < 0) return false;
+  pending.push_back(std::move(file));
   return true;
+}
+
+std::vector<String> CWholeFileBatch::Commit() {
+  // Flush every file before any of them replaces its target: the system can
+  // then put the group's data on the disk together.
+  std::vector<bool> onDisk;
+  onDisk.reserve(pending.size());
+  for (const TPending& file : pending) {
+    bool flushed = FlushToDisk(file.file);
+    onDisk.push_back(CloseFile(file.file) && flushed);
+  }
+  std::vector<String> failed;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (!onDisk[i]) std::remove(pending[i].temporary.c_str());
+    if (!onDisk[i] || !PutInPlace(pending[i].temporary, pending[i].path)) {
+      failed.push_back(pending[i].path);
+    }
+  }
+  pending.clear();
+  return failed;
 }
 
 bool SafeReplace(const String& temporary, const String& target) {

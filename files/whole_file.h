@@ -2,6 +2,7 @@
 #define XMLTR_FILES_WHOLE_FILE_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "files/string_helpers.h"
 
@@ -18,6 +19,37 @@ bool ReadWholeFile(const char* path, String* content);
 // replaces. True only when the target now holds exactly the data and nothing
 // of the operation is left beside it. A path that names a folder gives false.
 bool WriteWholeFile(const String& path, const void* data, uint32_t size);
+
+// Writes a group of files as WriteWholeFile writes each one, but lets the
+// system put their data on the disk together, which is much cheaper than one
+// file after the other. Add() writes a file's new contents to a temporary file
+// beside it; Commit() puts every added file on the disk, then each in its
+// target's place. No target is touched before its new contents stand complete
+// on the disk. The destructor drops what was added and not committed. Each
+// added file holds an open descriptor until Commit(): commit every few dozen.
+class CWholeFileBatch {
+ public:
+  CWholeFileBatch() = default;
+  CWholeFileBatch(const CWholeFileBatch&) = delete;
+  CWholeFileBatch& operator=(const CWholeFileBatch&) = delete;
+  ~CWholeFileBatch();
+
+  // False when the temporary file cannot be created or written; the target
+  // is untouched and nothing is left beside it.
+  bool Add(const String& path, const void* data, uint32_t size);
+  // The paths, in the order added, whose files could not be put in place; each
+  // is left as WriteWholeFile leaves a target it failed to write.
+  std::vector<String> Commit();
+  size_t Size() const { return pending.size(); }
+
+ private:
+  struct TPending {
+    String path;
+    String temporary;
+    int file;
+  };
+  std::vector<TPending> pending;
+};
 
 // 22 unpredictable characters of [A-Za-z0-9_], for temporary and backup names.
 String MakeRandomName();

@@ -224,6 +224,45 @@ TEST_F(WholeFileTest, FailedReplaceGivesTargetItsOldContentsBack) {
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
+TEST_F(WholeFileTest, BatchReplacesTargetsOnlyOnCommit) {
+  WriteTestFile("a.xml", "old a");
+  WriteTestFile("b.xml", "old b");
+  ASSERT_EQ(0, chmod("b.xml", 0640));
+  CWholeFileBatch batch;
+  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+  ASSERT_TRUE(batch.Add("b.xml", "new b!", 6));
+  ASSERT_TRUE(batch.Add("c.xml", "", 0));
+  EXPECT_EQ(3u, batch.Size());
+  // Nothing has changed under the targets' names yet.
+  EXPECT_EQ("old a", ReadTestFile("a.xml"));
+  EXPECT_EQ("<missing>", ReadTestFile("c.xml"));
+  EXPECT_EQ(5u, FolderNames(".").size());  // Two targets, three temporary files.
+
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  EXPECT_EQ(0u, batch.Size());
+  EXPECT_EQ("new a", ReadTestFile("a.xml"));
+  EXPECT_EQ("new b!", ReadTestFile("b.xml"));
+  EXPECT_EQ("", ReadTestFile("c.xml"));
+  EXPECT_EQ(0640u, PermissionBits("b.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml"}), FolderNames("."));
+}
+
+TEST_F(WholeFileTest, BatchReportsWhatItCouldNotReplaceAndDropsWhatWasNotCommitted) {
+  WriteTestFile("a.xml", "old a");
+  ASSERT_EQ(0, mkdir("d.xml", 0755));
+  {
+    CWholeFileBatch batch;
+    EXPECT_FALSE(batch.Add("missing/x.xml", "x", 1));
+    ASSERT_TRUE(batch.Add("d.xml", "d", 1));  // A folder is never replaced.
+    ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+    EXPECT_EQ(std::vector<String>{"d.xml"}, batch.Commit());
+    ASSERT_TRUE(batch.Add("a.xml", "newer a", 7));
+  }  // Not committed: dropped.
+  EXPECT_EQ("new a", ReadTestFile("a.xml"));
+  EXPECT_EQ((Names{"a.xml", "d.xml"}), FolderNames("."));
+  EXPECT_EQ(Names{}, FolderNames("d.xml"));
+}
+
 TEST_F(WholeFileTest, RandomNamesUseTheAlphabetEvenly) {
   String first = MakeRandomName();
   String second = MakeRandomName();
