@@ -77,8 +77,9 @@ collect() { "$XMLTR" >"$WORK/collect.log"; }
 xgettext_ref() { xgettext -L Python --keyword=tr --from-code=UTF-8 -o "$WORK/ref.pot" ./*.xml 2>"$WORK/xgettext.err"; }
 rewrite() { "$XMLTR" rewrite >"$WORK/rewrite.log"; }
 # A handful of replacements of quoted Russian literals, made durable: the
-# first reference flushes every written file (as the tool does, one fsync per
-# file), the second flushes the whole system once at the end.
+# first reference flushes every written file (one fsync per file, as the tool
+# does, which flushes its files in groups before putting them in place), the
+# second flushes the whole system once at the end.
 SED_SCRIPT="s/'Открыть'/'Open'/g; s/\"Открыть\"/\"Open\"/g; s/'Сохранить'/'Save'/g; s/\"Закрыть\"/\"Close\"/g; s/'Найти'/'Find'/g"
 sed_fsync() { sed -i "$SED_SCRIPT" ./*.xml && sync ./*.xml; }
 sed_sync() { sed -i "$SED_SCRIPT" ./*.xml && sync; }
