@@ -12,7 +12,8 @@
 // stores only the element's iterator and the key's hash (16 bytes a slot);
 // the key itself is read through the iterator with KeyOf, so the list's
 // strings must not change while they are indexed. Elements are only ever
-// added; Clear() forgets them all.
+// added; Clear() forgets them all. SyncWith() rebuilds the index when the list
+// was changed behind its back (cleared, say).
 template <typename Iterator, typename KeyOf>
 class TStringIndex {
  public:
@@ -42,6 +43,29 @@ class TStringIndex {
     ++count_;
   }
 
+  // Indexes `element`, just appended to the list the index follows; `hash`
+  // is its key's HashOf, and the key is not indexed yet.
+  void Append(Iterator element, uint64_t hash) {
+    Add(element, hash);
+    ++listSize_;
+  }
+
+  // Rebuilds the index from `list` unless it already follows a list of that
+  // length; of equal keys, the first element wins.
+  template <typename List>
+  void SyncWith(List& list) {
+    if (listSize_ == list.size()) return;
+    Clear();
+    Reserve(list.size());
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (Find(KeyOf()(it)) == nullptr) Add(it);
+    }
+    listSize_ = list.size();
+  }
+
+  // Makes the next SyncWith() rebuild, whatever the list's length.
+  void Invalidate() { listSize_ = SIZE_MAX; }
+
   // Makes room for `count` elements at once.
   void Reserve(size_t count) {
     size_t capacity = 16;
@@ -49,9 +73,11 @@ class TStringIndex {
     if (capacity > slots_.size()) Rehash(capacity);
   }
 
+  // Forgets every element: the index follows an empty list.
   void Clear() {
     std::vector<TSlot>().swap(slots_);
     count_ = 0;
+    listSize_ = 0;
   }
 
   size_t size() const { return count_; }
@@ -83,6 +109,7 @@ class TStringIndex {
 
   std::vector<TSlot> slots_;  // Open addressing, linear probing; a power of two.
   size_t count_ = 0;
+  size_t listSize_ = 0;  // Length of the list the index was built for.
 };
 
 #endif  // XMLTR_TABLE_STRING_INDEX_H_

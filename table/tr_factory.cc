@@ -18,7 +18,7 @@ TTrLanguage::TTrLanguage(const TTrLanguage& other)
       translations(other.translations),
       caption(other.caption),
       charset(other.charset) {
-  SyncIndex();
+  index_.SyncWith(translations);
 }
 
 TTrLanguage& TTrLanguage::operator=(const TTrLanguage& other) {
@@ -27,30 +27,20 @@ TTrLanguage& TTrLanguage::operator=(const TTrLanguage& other) {
     translations = other.translations;
     caption = other.caption;
     charset = other.charset;
-    indexedCount_ = static_cast<size_t>(-1);  // Force a rebuild: keys viewed the old nodes.
-    SyncIndex();
+    index_.Invalidate();  // Rebuild: the index viewed the old nodes.
+    index_.SyncWith(translations);
   }
   return *this;
 }
 
-void TTrLanguage::SyncIndex() {
-  if (indexedCount_ == translations.size()) return;
-  index_.Clear();
-  index_.Reserve(translations.size());
-  for (auto it = translations.begin(); it != translations.end(); ++it) {
-    if (index_.Find(it->first) == nullptr) index_.Add(it);  // The first pair of a sentence wins.
-  }
-  indexedCount_ = translations.size();
-}
-
 TTrLanguage::Pair* TTrLanguage::FindTranslation(const String& sentence) {
-  SyncIndex();
+  index_.SyncWith(translations);
   const auto* found = index_.Find(sentence);
   return found == nullptr ? nullptr : &**found;
 }
 
 void TTrLanguage::SetTranslation(const String& sentence, const String& translation) {
-  SyncIndex();
+  index_.SyncWith(translations);
   const uint64_t hash = index_.HashOf(sentence);
   const auto* found = index_.Find(sentence, hash);
   if (found != nullptr) {
@@ -58,8 +48,7 @@ void TTrLanguage::SetTranslation(const String& sentence, const String& translati
     return;
   }
   translations.emplace_back(sentence, translation);
-  index_.Add(std::prev(translations.end()), hash);
-  indexedCount_ = translations.size();
+  index_.Append(std::prev(translations.end()), hash);
 }
 
 CTrFactory::CTrFactory() { theFactory.store(this, std::memory_order_release); }
@@ -89,7 +78,6 @@ bool CTrFactory::Load(const String& text) {
 void CTrFactory::DropLanguages() {
   clear();
   languageIndex_.Clear();
-  languageIndexedCount_ = 0;
   defaultLanguage = nullptr;
 }
 
@@ -97,42 +85,21 @@ void CTrFactory::ClearForTest() {
   DropLanguages();
   sentences.clear();
   sentenceIndex_.Clear();
-  sentenceIndexedCount_ = 0;
-}
-
-void CTrFactory::SyncSentenceIndex() {
-  if (sentenceIndexedCount_ == sentences.size()) return;
-  sentenceIndex_.Clear();
-  sentenceIndex_.Reserve(sentences.size());
-  for (auto it = sentences.begin(); it != sentences.end(); ++it) {
-    if (sentenceIndex_.Find(*it) == nullptr) sentenceIndex_.Add(it);  // The first one wins.
-  }
-  sentenceIndexedCount_ = sentences.size();
 }
 
 std::pair<std::list<String>::iterator, bool> CTrFactory::AddSentence(const String& sentence) {
-  SyncSentenceIndex();
+  sentenceIndex_.SyncWith(sentences);
   const uint64_t hash = sentenceIndex_.HashOf(sentence);
   const auto* found = sentenceIndex_.Find(sentence, hash);
   if (found != nullptr) return {*found, false};
   sentences.push_back(sentence);
   auto last = std::prev(sentences.end());
-  sentenceIndex_.Add(last, hash);
-  sentenceIndexedCount_ = sentences.size();
+  sentenceIndex_.Append(last, hash);
   return {last, true};
 }
 
-void CTrFactory::SyncLanguageIndex() {
-  if (languageIndexedCount_ == size()) return;
-  languageIndex_.Clear();
-  for (auto it = begin(); it != end(); ++it) {
-    if (languageIndex_.Find(it->name) == nullptr) languageIndex_.Add(it);
-  }
-  languageIndexedCount_ = size();
-}
-
 TTrLanguage* CTrFactory::FindLanguage(const String& name) {
-  SyncLanguageIndex();
+  languageIndex_.SyncWith(*this);
   const auto* found = languageIndex_.Find(name);
   return found == nullptr ? nullptr : &**found;
 }
@@ -143,7 +110,6 @@ TTrLanguage* CTrFactory::GetLanguage(const String& name) {
   TTrLanguage& added = emplace_back();
   added.name = name;
   added.caption = name;
-  languageIndex_.Add(std::prev(end()));
-  languageIndexedCount_ = size();
+  languageIndex_.Append(std::prev(end()), languageIndex_.HashOf(name));
   return &added;
 }

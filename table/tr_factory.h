@@ -41,13 +41,8 @@ struct TTrLanguage {
   struct TKeyOf {
     std::string_view operator()(std::list<Pair>::iterator pair) const { return pair->first; }
   };
-  // Brings the index in line with `translations` when the list was changed
-  // behind SetTranslation's back (cleared, say).
-  void SyncIndex();
-
   // Reads the sentences stored in the list's nodes, which never move.
   TStringIndex<std::list<Pair>::iterator, TKeyOf> index_;
-  size_t indexedCount_ = 0;  // translations.size() the index was built for.
 };
 
 // The translation table: languages in column order, sentences in insertion
@@ -92,8 +87,6 @@ class CTrFactory : public std::list<TTrLanguage> {
  private:
   CTrFactory();
 
-  void SyncSentenceIndex();
-  void SyncLanguageIndex();
   void DropLanguages();
 
   struct TSentenceKey {
@@ -105,9 +98,7 @@ class CTrFactory : public std::list<TTrLanguage> {
 
   // The indexes read the strings held in list nodes, which never move.
   TStringIndex<std::list<String>::iterator, TSentenceKey> sentenceIndex_;
-  size_t sentenceIndexedCount_ = 0;
   TStringIndex<iterator, TLanguageKey> languageIndex_;
-  size_t languageIndexedCount_ = 0;
 };
 
 #endif  // XMLTR_TABLE_TR_FACTORY_H_
