@@ -10,6 +10,18 @@
 
 namespace {
 
+// Everything written to a temporary stream, which is then closed.
+std::string ReadBackAndClose(FILE* stream) {
+  std::rewind(stream);
+  std::string text;
+  char buffer[256];
+  for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
+    text.append(buffer, count);
+  }
+  std::fclose(stream);
+  return text;
+}
+
 uint64_t fakeNow = 0;
 uint64_t FakeClock() { return fakeNow; }
 
@@ -279,11 +291,7 @@ TEST_F(KoLogTest, PrintStamp) {
   channel->PrintStamp(stream, 5, kRecord);
   channel->stampSelector = [](const uint32_t*) { return 0; };
   EXPECT_EQ(2u, channel->PrintStamp(stream, 5, kRecord));
-  std::rewind(stream);
-  char text[100] = {};
-  std::fread(text, 1, sizeof text - 1, stream);
-  std::fclose(stream);
-  EXPECT_STREQ("        tr:   1.234.567: 7-8\n  0.000.005: <7>\n", text);
+  EXPECT_EQ("        tr:   1.234.567: 7-8\n  0.000.005: <7>\n", ReadBackAndClose(stream));
 }
 
 TEST_F(KoLogTest, LogFileTakesLinesWhileOpen) {
@@ -307,11 +315,9 @@ TEST_F(KoLogTest, LogFileTakesLinesWhileOpen) {
   CKoLog::logStatic.logFile = nullptr;
   channel->ApplySettings();
 
-  std::rewind(file);
-  char text[200] = {};
-  EXPECT_EQ(size_t{71}, std::fread(text, 1, sizeof text, file));
-  EXPECT_STREQ("        tr: [   msg] [+  4] a\n        tr: [   msg] [+  2] x\n[   msg] b\n", text);
-  std::fclose(file);
+  const std::string text = ReadBackAndClose(file);
+  EXPECT_EQ(size_t{71}, text.size());
+  EXPECT_EQ("        tr: [   msg] [+  4] a\n        tr: [   msg] [+  2] x\n[   msg] b\n", text);
 }
 
 TEST(KoLogStartTest, ProcessChannelsSilentUntilConfigured) {
@@ -332,9 +338,5 @@ TEST_F(KoLogTest, PrintStampReadsNoFurtherThanTheRecord) {
   FILE* stream = std::tmpfile();
   ASSERT_NE(nullptr, stream);
   EXPECT_EQ(1u, channel->PrintStamp(stream, 0, kRecord));
-  std::rewind(stream);
-  char text[100] = {};
-  std::fread(text, 1, sizeof text - 1, stream);
-  std::fclose(stream);
-  EXPECT_STREQ("  0.000.000: 7-0\n", text);
+  EXPECT_EQ("  0.000.000: 7-0\n", ReadBackAndClose(stream));
 }
