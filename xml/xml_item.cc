@@ -1,3 +1,5 @@
+// The element model's editing and copying. Write, of CXmlNode and CXmlItem, is
+// in xml/xml_text.cc.
 #include "xml/xml_item.h"
 
 #include <iterator>
@@ -151,6 +153,11 @@ CXmlNode* CXmlItem::CloneInto(CXmlItem* parent, CXmlCopyFilter* filter) {
 
 void CXmlItem::CopyChildren(CXmlItem* source, CXmlCopyFilter* filter) {
   bool clear = filter != nullptr && filter->ClearTarget(this, source);
+  if (clear && source == this) {
+    // Cleared first, the item has no children left to copy.
+    DeleteChildren();
+    return;
+  }
   // Copying into the source's own subtree would read copies as they are made,
   // and clearing a target that holds the source would destroy it: in both
   // cases read from a snapshot of the source taken first.

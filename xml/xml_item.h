@@ -6,6 +6,10 @@
 #include <map>
 #include <string>
 
+// The element model. Its Write operations are defined with the text form in
+// xml/xml_text.cc, so this file's code links only together with that one (as
+// in the library xmltr_xml).
+
 class CXmlCopyFilter;
 class CXmlItem;
 class CXmlOutput;
@@ -42,8 +46,8 @@ class CXmlNode : public CObjectBase {
   virtual CXmlNode* CloneInto(CXmlItem* parent, CXmlCopyFilter* filter) = 0;
   // A detached deep copy; the caller owns it.
   virtual CXmlNode* Clone() = 0;
-  // Writes the node as XML text (xml/xml_text.h); returns the sum of the
-  // counts the sink reported.
+  // Writes the node as XML text (xml/xml_text.h, defined in xml/xml_text.cc);
+  // returns the sum of the counts the sink reported.
   virtual int Write(CXmlOutput& out, unsigned depth, const TXmlSyntax& syntax, int levels,
                     unsigned flags) const;
 };
@@ -70,7 +74,8 @@ class CXmlDocument {
   virtual ~CXmlDocument() = default;
 };
 
-// Steers CopyChildren (and so CloneInto and CopyTo).
+// Steers CopyChildren, and the CloneInto calls it makes, which pass it on.
+// CopyTo copies with no filter.
 class CXmlCopyFilter {
  public:
   // True: the target's children are deleted before the source's are copied in.
@@ -99,7 +104,8 @@ class CXmlCopyFilter {
 // - an attached item is removed with Delete(), or detached first, and never
 //   destroyed directly (delete, or the end of a local's scope).
 // Copying into or out of an item's own branch is allowed: the source is read as
-// it was before the copy began.
+// it was before the copy began. The one exception: CopyChildren() told to clear
+// an item that is its own source leaves it with no children.
 class CXmlItem : public CXmlNode {
  public:
   using NodeList = std::list<CXmlNode*>;

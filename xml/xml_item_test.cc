@@ -271,8 +271,8 @@ TEST_F(XmlItemTest, AddChildGivesTheParentsDocumentToTheSubtree) {
 }
 
 TEST_F(XmlItemTest, MoveTo) {
-  // `mover` is an element of p(x,'t',y,z); the target is p, q(w), none ("")
-  // or the mover itself ("self").
+  // `mover` is an element of p('s',x,'t',y,z); the target is p, q('u',w), none
+  // ("") or the mover itself ("self"). Both parents start with text.
   static const struct {
     const char* mover;
     const char* target;
@@ -282,24 +282,25 @@ TEST_F(XmlItemTest, MoveTo) {
     const char* pIndexes;
     const char* q;
   } kCases[] = {
-      // Already where it is asked to go: nothing happens.
-      {"z", "p", 0, false, "p(x,'t',y,z)", "x:0 y:1 z:2", "q(w)"},
-      {"z", "p", 1, false, "p(x,'t',y,z)", "x:0 y:1 z:2", "q(w)"},
-      {"x", "p", -1, false, "p(x,'t',y,z)", "x:0 y:1 z:2", "q(w)"},
-      {"x", "self", 1, false, "p(x,'t',y,z)", "x:0 y:1 z:2", "q(w)"},
+      // Already where it is asked to go: nothing happens. The first element
+      // is at the front even behind text.
+      {"z", "p", 0, false, "p('s',x,'t',y,z)", "x:0 y:1 z:2", "q('u',w)"},
+      {"z", "p", 1, false, "p('s',x,'t',y,z)", "x:0 y:1 z:2", "q('u',w)"},
+      {"x", "p", -1, false, "p('s',x,'t',y,z)", "x:0 y:1 z:2", "q('u',w)"},
+      {"x", "self", 1, false, "p('s',x,'t',y,z)", "x:0 y:1 z:2", "q('u',w)"},
       // Within the parent: the front is before every node, text included.
-      {"z", "p", -1, true, "p(z,x,'t',y)", "z:0 x:1 y:2", "q(w)"},
-      {"x", "p", 5, true, "p('t',y,z,x)", "y:0 z:1 x:2", "q(w)"},
-      // To another parent: where 0 appends.
-      {"y", "q", 0, true, "p(x,'t',z)", "x:0 z:1", "q(w,y)"},
-      {"y", "q", -3, true, "p(x,'t',z)", "x:0 z:1", "q(y,w)"},
+      {"z", "p", -1, true, "p(z,'s',x,'t',y)", "z:0 x:1 y:2", "q('u',w)"},
+      {"x", "p", 5, true, "p('s','t',y,z,x)", "y:0 z:1 x:2", "q('u',w)"},
+      // To another parent: where 0 appends; the front is before its text.
+      {"y", "q", 0, true, "p('s',x,'t',z)", "x:0 z:1", "q('u',w,y)"},
+      {"y", "q", -3, true, "p('s',x,'t',z)", "x:0 z:1", "q(y,'u',w)"},
       // To none: detached.
-      {"y", "", 0, true, "p(x,'t',z)", "x:0 z:1", "q(w)"},
+      {"y", "", 0, true, "p('s',x,'t',z)", "x:0 z:1", "q('u',w)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.mover) + " to " + c.target + " " + std::to_string(c.where));
-    CXmlItem* p = Build("p(x,'t',y,z)");
-    CXmlItem* q = Build("q(w)");
+    CXmlItem* p = Build("p('s',x,'t',y,z)");
+    CXmlItem* q = Build("q('u',w)");
     p->SetDocument(&doc, 0);
     CXmlItem* mover = nullptr;
     for (CXmlItem* item : p->Items) {
@@ -391,27 +392,29 @@ TEST_F(XmlItemTest, CloneMakesAnEqualDetachedTreeOfTheSameClass) {
 TEST_F(XmlItemTest, CopyToReplacesTheTargetInPlace) {
   CXmlItem* a = Tree("a(x,t[old=1](u))");
   a->SetDocument(&doc, 0);
-  CXmlItem* source = Tree("s[k=v](b(c))");
+  CXmlItem* source = Tree("s[k=v](b[m=n](c))");
   CXmlItem* target = ItemAt(a, 1);
   source->CopyTo(target);
-  EXPECT_EQ("a(x,s[k=v](b(c)))", Describe(a));
+  EXPECT_EQ("a(x,s[k=v](b[m=n](c)))", Describe(a));
+  EXPECT_EQ("s[k=v](b[m=n](c))", Describe(source));
   EXPECT_EQ(a, target->Parent);
   EXPECT_EQ(&doc, target->Document);
   EXPECT_EQ(1, target->Index);
   source->CopyTo(source);
-  EXPECT_EQ("s[k=v](b(c))", Describe(source));
+  EXPECT_EQ("s[k=v](b[m=n](c))", Describe(source));
 }
 
 TEST_F(XmlItemTest, CopyChildrenAppendsOrClearsAndFilters) {
-  CXmlItem* source = Tree("s(a(x),r(y),'t',b(r,c))");
+  CXmlItem* source = Tree("s(a[k=v](x),r(y),'t',b(r,c))");
   CXmlItem* target = Tree("t(old)");
   target->CopyChildren(source, nullptr);
-  EXPECT_EQ("t(old,a(x),r(y),'t',b(r,c))", Describe(target));
+  EXPECT_EQ("t(old,a[k=v](x),r(y),'t',b(r,c))", Describe(target));
   TTestFilter filter;
   filter.clear = true;
   filter.refuse = "r";
   target->CopyChildren(source, &filter);
-  EXPECT_EQ("t(a(x),'t',b(c))", Describe(target));
+  EXPECT_EQ("t(a[k=v](x),'t',b(c))", Describe(target));
+  EXPECT_EQ("s(a[k=v](x),r(y),'t',b(r,c))", Describe(source));
 }
 
 TEST_F(XmlItemTest, ClearKeepsPlaceAndDocument) {
@@ -439,14 +442,16 @@ TEST_F(XmlItemTest, CloneIntoWithoutParentOrDocumentMakesAPlainItem) {
   Keep(static_cast<CXmlItem*>(copy));
   EXPECT_EQ(typeid(CXmlItem), typeid(*copy));
   EXPECT_EQ("d[k=v](c)", Describe(copy));
+  EXPECT_EQ("d[k=v](c)", Describe(&source));
 }
 
 TEST_F(XmlItemTest, CloneIntoMakesItemsThroughTheDocument) {
   CXmlItem* parent = Tree("p(x)");
   parent->SetDocument(&doc, 0);
-  CXmlItem* source = Tree("s[k=v](a,'t',b(c))");
+  CXmlItem* source = Tree("s[k=v](a,'t',b[m=n](c))");
   auto* copy = static_cast<CXmlItem*>(source->CloneInto(parent, nullptr));
-  EXPECT_EQ("p(x,s[k=v](a,'t',b(c)))", Describe(parent));
+  EXPECT_EQ("p(x,s[k=v](a,'t',b[m=n](c)))", Describe(parent));
+  EXPECT_EQ("s[k=v](a,'t',b[m=n](c))", Describe(source));  // The document took a copy.
   EXPECT_EQ(typeid(TDerivedItem), typeid(*copy));
   EXPECT_EQ(4, doc.newItemCalls);
   EXPECT_EQ(4, doc.createdCalls);
@@ -502,6 +507,10 @@ TEST_F(XmlItemTest, CopiesWithinTheSourcesOwnBranch) {
   EXPECT_EQ("m(p)", Describe(m));
   ItemAt(m, 0)->CopyChildren(m, nullptr);
   EXPECT_EQ("m(p(p))", Describe(m));
+  // An item cleared as its own source has no children left to copy.
+  CXmlItem* s = Tree("s(t(u),'v')");
+  s->CopyChildren(s, &clear);
+  EXPECT_EQ("s", Describe(s));
 }
 
 // A forest of detached trees changed by random allowed operations, with the
@@ -571,7 +580,8 @@ class RandomForest {
         if (!clears) {
           for (CXmlNode* child : x->Children) kept += Describe(child) + ",";
         }
-        for (CXmlNode* child : y->Children) {
+        // Cleared as its own source, x has nothing left to copy.
+        for (CXmlNode* child : clears && x == y ? CXmlItem::NodeList() : y->Children) {
           if (!(maybeFilter != nullptr && child->IsItem() &&
                 static_cast<CXmlItem*>(child)->Name == filter.refuse)) {
             kept += Describe(child, maybeFilter != nullptr ? filter.refuse : "-") + ",";
