@@ -134,7 +134,10 @@ size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* b
     output->suppressed = 0;
   }
   if (flags & kLogColumnDt) {
-    long long elapsed = input.previous != 0 ? static_cast<long long>(now - input.previous) : 0;
+    // A clock that stepped back since the previous line shows no time passed.
+    long long elapsed = input.previous != 0 && now > input.previous
+                            ? static_cast<long long>(now - input.previous)
+                            : 0;
     if (flags & kLogColumnUs) {
       Append(buffer, size, &length, "dt:%03lld.%03lld ", elapsed / 1000, elapsed % 1000);
     } else {

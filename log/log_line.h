@@ -18,6 +18,7 @@ struct TLogLineInput {
   unsigned levelWord;      // The message's level word.
   uint64_t now;            // Microseconds since 1970-01-01 UTC.
   uint64_t previous;       // The output's `last` before this line; 0: none.
+                           // dt shows 0 unless it lies before `now`.
   const struct tm* local;  // Local time of `now`; needed for date and time.
   uint32_t threadId;
   const char* name;         // The channel's name.

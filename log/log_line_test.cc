@@ -77,6 +77,10 @@ TEST(LogLineTest, DtForms) {
   EXPECT_EQ("dt:1234567 ", Compose(&output, kLogMessage, kNow - 1234567890));  // Not cut to 3.
   output.flags = kLogColumnDt | kLogColumnUs;
   EXPECT_EQ(".123.456 dt:000.042 ", Compose(&output, kLogMessage, kNow - 42));
+  // A clock that stepped back since the previous line shows no time passed.
+  EXPECT_EQ(".123.456 dt:000.000 ", Compose(&output, kLogMessage, kNow + 1500));
+  output.flags = kLogColumnDt;
+  EXPECT_EQ("dt:000 ", Compose(&output, kLogMessage, kNow + 3000000));
 }
 
 TEST(LogLineTest, YearBeforeZeroKeepsPrintfsForm) {
