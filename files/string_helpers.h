@@ -23,8 +23,12 @@ class String : public std::string {
   // the first NUL among them. Reads no byte past `length`.
   String& AssignBounded(const char* text, int32_t length);
 
-  // Appends printf-style output. A piece of any length is appended whole:
-  // nothing is cut and nothing is written past a buffer.
+  // Appends printf-style output up to its first NUL (which only %c can put
+  // inside it). A piece of any length is appended whole: nothing is cut at a
+  // buffer's size and nothing is written past a buffer. A format the C
+  // library fails on (a wide character it cannot convert, a piece over
+  // INT_MAX bytes) appends nothing; a caller that must not lose a piece
+  // checks the length it expected.
   String& AppendFormat(const char* format, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 2, 3)))

@@ -1,5 +1,6 @@
 #include "files/string_helpers.h"
 
+#include <clocale>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,25 @@ TEST(StringHelpersTest, AppendFormatAppendsTheWholePiece) {
     EXPECT_EQ("<\n\"" + piece + "\"7", text);
     EXPECT_EQ(length + 1, text.size());
   }
+}
+
+TEST(StringHelpersTest, AppendFormatStopsAtANulItFormatted) {
+  // A NUL from %c ends the piece, in the stack buffer and beyond it.
+  for (size_t length : {0u, 8000u, 9000u}) {
+    SCOPED_TRACE(length);
+    const std::string piece(length, 'p');
+    String text = "<";
+    text.AppendFormat("%s%cafter", piece.c_str(), '\0');
+    EXPECT_TRUE(text == "<" + piece) << "size " << text.size();
+  }
+}
+
+TEST(StringHelpersTest, AppendFormatThatFailsAppendsNothing) {
+  // A wide character the "C" locale cannot convert makes the formatting fail.
+  ASSERT_STREQ("C", std::setlocale(LC_CTYPE, nullptr));
+  String text = "kept";
+  text.AppendFormat("%s%ls", "lost", L"\u0436");
+  EXPECT_EQ("kept", text);
 }
 
 }  // namespace
