@@ -1,5 +1,6 @@
 // The table file writer: CTrFactory::Save.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "files/whole_file.h"
@@ -46,7 +47,7 @@ bool CTrFactory::Save(const String& path) {
   output.reserve(bytes);
 
   // Translated sentences first, then the others, each in the order of
-  // `sentences`. Sentences hold no NUL, so %s writes them whole.
+  // `sentences`.
   for (bool pass : {true, false}) {
     row = 0;
     for (const String& sentence : sentences) {
@@ -59,6 +60,13 @@ bool CTrFactory::Save(const String& path) {
       }
       ++row;
     }
+  }
+  // A piece the formatting failed on, or cut at a NUL of a sentence or a
+  // translation, leaves the output short; a NUL anywhere else would end the
+  // file early for its reader. Either way write nothing rather than a table
+  // that does not read back.
+  if (output.size() != bytes || std::memchr(output.data(), '\0', output.size()) != nullptr) {
+    return false;
   }
   return WriteWholeFile(path, output.data(), static_cast<uint32_t>(output.size()));
 }

@@ -93,6 +93,26 @@ TEST_F(TableWriterTest, ReportsAFailedWrite) {
   EXPECT_EQ(std::vector<std::string>{}, FolderNames("."));
 }
 
+TEST_F(TableWriterTest, RefusesTextHoldingANul) {
+  // A reader of the file stops at its first NUL, and a sentence or a cell
+  // formatted with %s would end there: such a table is not written at all.
+  const String withNul(std::string("a\0b", 3));
+  static const char* const kPlaces[] = {"sentence", "translation", "name", "caption"};
+  for (const std::string place : kPlaces) {
+    SCOPED_TRACE(place);
+    table->ClearForTest();
+    TTrLanguage* language = table->GetLanguage(place == "name" ? withNul : String("en"));
+    if (place == "caption") language->caption = withNul;
+    const String sentence = place == "sentence" ? withNul : String("s");
+    table->AddSentence(sentence);
+    language->SetTranslation(sentence, place == "translation" ? withNul : String("t"));
+    WriteTestFile("tr.tr.csv", "old");
+    EXPECT_FALSE(table->Save("tr.tr.csv"));
+    EXPECT_EQ("old", ReadTestFile("tr.tr.csv"));
+    EXPECT_EQ(std::vector<std::string>{"tr.tr.csv"}, FolderNames("."));
+  }
+}
+
 // Text the format carries unchanged: no line feed, double quote or
 // unbalanced parenthesis, no backslash at the end, not empty.
 String RandomText(std::mt19937* random) {

@@ -68,7 +68,9 @@ class CTrFactory : public std::list<TTrLanguage> {
   // Reads the table file's text into the table as it stands (table_reader.cc).
   bool Parse(const String& text);
   // Writes the table to `path` in the table file format (table_writer.cc).
-  // True when the file now holds it.
+  // True when the file now holds it. False, with nothing written, also when a
+  // name, caption, sentence or written translation holds a NUL byte, which
+  // the file cannot carry.
   bool Save(const String& path);
 
   // The sentence's element, and true when this call appended it.
