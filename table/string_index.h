@@ -4,16 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A hash index from strings to the list elements that hold them, kept beside
 // a std::list so that lookups cost the same however long the list grows. It
 // stores only the element's iterator and the key's hash (16 bytes a slot);
-// the key itself is read through the iterator with KeyOf, so the list's
-// strings must not change while they are indexed. Elements are only ever
-// added; Clear() forgets them all. SyncWith() rebuilds the index when the list
-// was changed behind its back (cleared, say).
+// the key itself is read through the iterator with KeyOf. Its owner keeps it
+// in step with the list: every element it holds must still be in the list
+// with the key it was added under. Clear() forgets them all.
 template <typename Iterator, typename KeyOf>
 class TStringIndex {
  public:
@@ -43,29 +45,6 @@ class TStringIndex {
     ++count_;
   }
 
-  // Indexes `element`, just appended to the list the index follows; `hash`
-  // is its key's HashOf, and the key is not indexed yet.
-  void Append(Iterator element, uint64_t hash) {
-    Add(element, hash);
-    ++listSize_;
-  }
-
-  // Rebuilds the index from `list` unless it already follows a list of that
-  // length; of equal keys, the first element wins.
-  template <typename List>
-  void SyncWith(List& list) {
-    if (listSize_ == list.size()) return;
-    Clear();
-    Reserve(list.size());
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (Find(KeyOf()(it)) == nullptr) Add(it);
-    }
-    listSize_ = list.size();
-  }
-
-  // Makes the next SyncWith() rebuild, whatever the list's length.
-  void Invalidate() { listSize_ = SIZE_MAX; }
-
   // Makes room for `count` elements at once.
   void Reserve(size_t count) {
     size_t capacity = 16;
@@ -73,11 +52,10 @@ class TStringIndex {
     if (capacity > slots_.size()) Rehash(capacity);
   }
 
-  // Forgets every element: the index follows an empty list.
+  // Forgets every element.
   void Clear() {
     std::vector<TSlot>().swap(slots_);
     count_ = 0;
-    listSize_ = 0;
   }
 
   size_t size() const { return count_; }
@@ -109,7 +87,140 @@ class TStringIndex {
 
   std::vector<TSlot> slots_;  // Open addressing, linear probing; a power of two.
   size_t count_ = 0;
-  size_t listSize_ = 0;  // Length of the list the index was built for.
+};
+
+// A std::list whose elements are found by a string key (KeyOf of an element)
+// through a TStringIndex, in the same time however long the list grows. Of
+// equal keys, the first element is the one found.
+//
+// Read it like a const std::list, which it converts to. It changes only
+// through its own members, which keep the index in step: appending, or
+// replacing the whole list (assignment, clear). Elements cannot be removed one
+// by one, nor changed in place through its iterators; an element that Find
+// hands out open to change must keep its key.
+template <typename T, typename KeyOf>
+class TIndexedList {
+ public:
+  using List = std::list<T>;
+  using value_type = T;
+  using size_type = typename List::size_type;
+  using const_iterator = typename List::const_iterator;
+  using iterator = const_iterator;  // Read-only, also on a list that is not const.
+
+  TIndexedList() = default;
+  TIndexedList(std::initializer_list<T> items) : list_(items) { Rebuild(); }
+  TIndexedList(const TIndexedList& other) : list_(other.list_) { Rebuild(); }
+  // List nodes do not move, so the index goes along with them.
+  TIndexedList(TIndexedList&& other) noexcept
+      : list_(std::move(other.list_)), index_(std::move(other.index_)) {
+    other.clear();
+  }
+  TIndexedList& operator=(const TIndexedList& other) {
+    if (this != &other) Assign(other.list_);
+    return *this;
+  }
+  TIndexedList& operator=(TIndexedList&& other) noexcept {
+    if (this != &other) {
+      list_ = std::move(other.list_);
+      index_ = std::move(other.index_);
+      other.clear();
+    }
+    return *this;
+  }
+  TIndexedList& operator=(const List& list) { return Assign(list); }
+  TIndexedList& operator=(List&& list) {
+    list_ = std::move(list);
+    Rebuild();
+    return *this;
+  }
+  TIndexedList& operator=(std::initializer_list<T> items) {
+    list_ = items;
+    Rebuild();
+    return *this;
+  }
+
+  operator const List&() const { return list_; }  // NOLINT: read like the list.
+  const_iterator begin() const { return list_.begin(); }
+  const_iterator end() const { return list_.end(); }
+  const_iterator cbegin() const { return list_.cbegin(); }
+  const_iterator cend() const { return list_.cend(); }
+  size_type size() const { return list_.size(); }
+  bool empty() const { return list_.empty(); }
+  const T& front() const { return list_.front(); }
+  const T& back() const { return list_.back(); }
+  friend bool operator==(const TIndexedList& a, const List& b) { return a.list_ == b; }
+  friend bool operator==(const List& a, const TIndexedList& b) { return a == b.list_; }
+  friend bool operator!=(const TIndexedList& a, const List& b) { return a.list_ != b; }
+  friend bool operator!=(const List& a, const TIndexedList& b) { return a != b.list_; }
+
+  // The hash that the calls taking one expect for a key.
+  static uint64_t HashOf(std::string_view key) { return Index::HashOf(key); }
+
+  // The first element whose key equals `key`, or null; the element stays
+  // where it is as long as it is in the list.
+  const T* Find(std::string_view key) const { return Find(key, HashOf(key)); }
+  const T* Find(std::string_view key, uint64_t hash) const {
+    const auto* found = index_.Find(key, hash);
+    return found == nullptr ? nullptr : &**found;
+  }
+  T* Find(std::string_view key) { return Find(key, HashOf(key)); }
+  T* Find(std::string_view key, uint64_t hash) {
+    const auto* found = index_.Find(key, hash);
+    return found == nullptr ? nullptr : &**found;
+  }
+  // The position of the first element whose key equals `key`, or end().
+  const_iterator Position(std::string_view key, uint64_t hash) const {
+    const auto* found = index_.Find(key, hash);
+    return found == nullptr ? list_.end() : const_iterator(*found);
+  }
+
+  // Appends an element whose key no element has yet; `hash` is the key's
+  // HashOf. Returns its position.
+  const_iterator AppendNew(T value, uint64_t hash) {
+    list_.push_back(std::move(value));
+    auto last = std::prev(list_.end());
+    index_.Add(last, hash);
+    return last;
+  }
+  // Appends an element; Find keeps finding an earlier one with its key.
+  void push_back(T value) {
+    const uint64_t hash = HashOf(KeyOf()(value));
+    if (index_.Find(KeyOf()(value), hash) != nullptr) {
+      list_.push_back(std::move(value));
+    } else {
+      AppendNew(std::move(value), hash);
+    }
+  }
+  void clear() {
+    list_.clear();
+    index_.Clear();
+  }
+
+ private:
+  struct TKeyOfNode {
+    std::string_view operator()(typename List::iterator element) const {
+      return KeyOf()(*element);
+    }
+  };
+  using Index = TStringIndex<typename List::iterator, TKeyOfNode>;
+
+  TIndexedList& Assign(const List& list) {
+    list_ = list;
+    Rebuild();
+    return *this;
+  }
+
+  void Rebuild() {
+    index_.Clear();
+    index_.Reserve(list_.size());
+    for (auto it = list_.begin(); it != list_.end(); ++it) {
+      const uint64_t hash = HashOf(KeyOf()(*it));
+      if (index_.Find(KeyOf()(*it), hash) == nullptr) index_.Add(it, hash);
+    }
+  }
+
+  List list_;
+  Index index_;
 };
 
 #endif  // XMLTR_TABLE_STRING_INDEX_H_

@@ -13,42 +13,18 @@ std::mutex factoryCreation;
 
 }  // namespace
 
-TTrLanguage::TTrLanguage(const TTrLanguage& other)
-    : name(other.name),
-      translations(other.translations),
-      caption(other.caption),
-      charset(other.charset) {
-  index_.SyncWith(translations);
-}
-
-TTrLanguage& TTrLanguage::operator=(const TTrLanguage& other) {
-  if (this != &other) {
-    name = other.name;
-    translations = other.translations;
-    caption = other.caption;
-    charset = other.charset;
-    index_.Invalidate();  // Rebuild: the index viewed the old nodes.
-    index_.SyncWith(translations);
-  }
-  return *this;
-}
-
 TTrLanguage::Pair* TTrLanguage::FindTranslation(const String& sentence) {
-  index_.SyncWith(translations);
-  const auto* found = index_.Find(sentence);
-  return found == nullptr ? nullptr : &**found;
+  return translations.Find(sentence);
 }
 
 void TTrLanguage::SetTranslation(const String& sentence, const String& translation) {
-  index_.SyncWith(translations);
-  const uint64_t hash = index_.HashOf(sentence);
-  const auto* found = index_.Find(sentence, hash);
+  const uint64_t hash = translations.HashOf(sentence);
+  Pair* found = translations.Find(sentence, hash);
   if (found != nullptr) {
-    (*found)->second = translation;
+    found->second = translation;
     return;
   }
-  translations.emplace_back(sentence, translation);
-  index_.Append(std::prev(translations.end()), hash);
+  translations.AppendNew(Pair(sentence, translation), hash);
 }
 
 CTrFactory::CTrFactory() { theFactory.store(this, std::memory_order_release); }
@@ -84,22 +60,17 @@ void CTrFactory::DropLanguages() {
 void CTrFactory::ClearForTest() {
   DropLanguages();
   sentences.clear();
-  sentenceIndex_.Clear();
 }
 
-std::pair<std::list<String>::iterator, bool> CTrFactory::AddSentence(const String& sentence) {
-  sentenceIndex_.SyncWith(sentences);
-  const uint64_t hash = sentenceIndex_.HashOf(sentence);
-  const auto* found = sentenceIndex_.Find(sentence, hash);
-  if (found != nullptr) return {*found, false};
-  sentences.push_back(sentence);
-  auto last = std::prev(sentences.end());
-  sentenceIndex_.Append(last, hash);
-  return {last, true};
+std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(
+    const String& sentence) {
+  const uint64_t hash = sentences.HashOf(sentence);
+  auto found = sentences.Position(sentence, hash);
+  if (found != sentences.end()) return {found, false};
+  return {sentences.AppendNew(sentence, hash), true};
 }
 
 TTrLanguage* CTrFactory::FindLanguage(const String& name) {
-  languageIndex_.SyncWith(*this);
   const auto* found = languageIndex_.Find(name);
   return found == nullptr ? nullptr : &**found;
 }
@@ -110,6 +81,6 @@ TTrLanguage* CTrFactory::GetLanguage(const String& name) {
   TTrLanguage& added = emplace_back();
   added.name = name;
   added.caption = name;
-  languageIndex_.Append(std::prev(end()), languageIndex_.HashOf(name));
+  languageIndex_.Add(std::prev(end()), languageIndex_.HashOf(name));
   return &added;
 }

@@ -11,38 +11,32 @@
 #include "files/string_helpers.h"
 #include "table/string_index.h"
 
-// One language column of the table. Read `translations` freely; change it
-// only through SetTranslation. Pairs are found through a hash index beside the
-// list, so a lookup costs the same however many pairs there are.
+// Key of the table's lists: a sentence, and the sentence of a pair.
+struct TSentenceKey {
+  std::string_view operator()(const String& sentence) const { return sentence; }
+  std::string_view operator()(const std::pair<String, String>& pair) const { return pair.first; }
+};
+
+// One language column of the table. `translations` is read like a
+// std::list; grow it through SetTranslation. Pairs are found through a hash
+// index kept inside the list, so a lookup costs the same however many pairs
+// there are.
 struct TTrLanguage {
   using Pair = std::pair<String, String>;  // (sentence, translation)
 
-  TTrLanguage() = default;
-  TTrLanguage(const TTrLanguage& other);
-  TTrLanguage& operator=(const TTrLanguage& other);
-  TTrLanguage(TTrLanguage&&) noexcept = default;
-  TTrLanguage& operator=(TTrLanguage&&) noexcept = default;
-
   // The sentence's pair, or null. The pointer stays valid as long as the
-  // language does.
+  // pair is in the list; the pair's sentence must not be changed through it.
   Pair* FindTranslation(const String& sentence);
   // Replaces the translation of a sentence that has a pair (keeping its
   // place), else appends a pair.
   void SetTranslation(const String& sentence, const String& translation);
 
   String name;
-  std::list<Pair> translations;  // In insertion order; one pair per sentence.
+  TIndexedList<Pair, TSentenceKey> translations;  // In insertion order; one pair per sentence.
   String caption;
   // Non-ASCII characters of the translations, each as its UTF-8 bytes packed
   // big-endian (D0 9F gives 0xD09F).
   std::set<uint32_t> charset;
-
- private:
-  struct TKeyOf {
-    std::string_view operator()(std::list<Pair>::iterator pair) const { return pair->first; }
-  };
-  // Reads the sentences stored in the list's nodes, which never move.
-  TStringIndex<std::list<Pair>::iterator, TKeyOf> index_;
 };
 
 // The translation table: languages in column order, sentences in insertion
@@ -50,10 +44,13 @@ struct TTrLanguage {
 // beside the lists. One per process, reached through Instance() and never
 // destroyed while the program runs.
 //
-// `sentences` and the language list are for reading: grow them through
-// AddSentence and GetLanguage, shrink them through Load (languages) and
-// ClearForTest. The strings of their elements must not be changed in place.
-class CTrFactory : public std::list<TTrLanguage> {
+// The language list (the table itself) and `sentences` are for reading: the
+// languages grow through GetLanguage and go through Load and ClearForTest;
+// sentences grow through AddSentence. The language names must not be changed
+// in place.
+class CTrFactory : private std::list<TTrLanguage> {
+  using Languages = std::list<TTrLanguage>;
+
  public:
   CTrFactory(const CTrFactory&) = delete;
   CTrFactory& operator=(const CTrFactory&) = delete;
@@ -61,6 +58,19 @@ class CTrFactory : public std::list<TTrLanguage> {
 
   // Creates the table on first use; safe to call from any thread.
   static CTrFactory* Instance();
+
+  // Reading the languages, in column order.
+  using Languages::back;
+  using Languages::begin;
+  using Languages::cbegin;
+  using Languages::cend;
+  using Languages::const_iterator;
+  using Languages::empty;
+  using Languages::end;
+  using Languages::front;
+  using Languages::iterator;
+  using Languages::size;
+  using Languages::value_type;
 
   // Drops every language, keeps the sentences, and reads the table file's
   // text. False when the text has no valid header and caption row.
@@ -74,7 +84,7 @@ class CTrFactory : public std::list<TTrLanguage> {
   bool Save(const String& path);
 
   // The sentence's element, and true when this call appended it.
-  std::pair<std::list<String>::iterator, bool> AddSentence(const String& sentence);
+  std::pair<std::list<String>::const_iterator, bool> AddSentence(const String& sentence);
   TTrLanguage* FindLanguage(const String& name);
   // The language of that name, appended (caption = name) when absent.
   TTrLanguage* GetLanguage(const String& name);
@@ -83,7 +93,7 @@ class CTrFactory : public std::list<TTrLanguage> {
   // language), so each test starts from a table as new.
   void ClearForTest();
 
-  std::list<String> sentences;
+  TIndexedList<String, TSentenceKey> sentences;
   TTrLanguage* defaultLanguage = nullptr;
 
  private:
@@ -91,15 +101,11 @@ class CTrFactory : public std::list<TTrLanguage> {
 
   void DropLanguages();
 
-  struct TSentenceKey {
-    std::string_view operator()(std::list<String>::iterator sentence) const { return *sentence; }
-  };
   struct TLanguageKey {
     std::string_view operator()(iterator language) const { return language->name; }
   };
 
-  // The indexes read the strings held in list nodes, which never move.
-  TStringIndex<std::list<String>::iterator, TSentenceKey> sentenceIndex_;
+  // Reads the names held in list nodes, which never move.
   TStringIndex<iterator, TLanguageKey> languageIndex_;
 };
 

@@ -1,7 +1,10 @@
 #include "table/tr_factory.h"
 
+#include <list>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -30,7 +33,7 @@ TEST_F(TrFactoryTest, AddSentenceAppendsOnlyNewSentences) {
 }
 
 TEST_F(TrFactoryTest, ManySentencesKeepOrderAndAreFoundAgain) {
-  std::vector<std::list<String>::iterator> added;
+  std::vector<std::list<String>::const_iterator> added;
   for (int i = 0; i < 5000; ++i) {
     auto result = table->AddSentence(String(std::to_string(i * 7919 % 5000)));
     ASSERT_TRUE(result.second);
@@ -84,6 +87,22 @@ TEST_F(TrFactoryTest, CopiedOrMovedLanguageFindsItsOwnPairs) {
   EXPECT_EQ(&moved.translations.back(), moved.FindTranslation("b"));
 }
 
+TEST_F(TrFactoryTest, ListsReplacedWholeStayConsistent) {
+  // Replaced by a list of the same length: the index must not keep the
+  // elements that went with the old one.
+  table->AddSentence("a");
+  table->sentences = std::list<String>{"b"};
+  EXPECT_TRUE(table->AddSentence("a").second);
+  EXPECT_FALSE(table->AddSentence("b").second);
+  EXPECT_EQ((std::list<String>{"b", "a"}), table->sentences);
+  TTrLanguage* ru = table->GetLanguage("ru");
+  ru->SetTranslation("a", "1");
+  ru->translations = std::list<TTrLanguage::Pair>{{"b", "2"}};
+  EXPECT_EQ(nullptr, ru->FindTranslation("a"));
+  ASSERT_NE(nullptr, ru->FindTranslation("b"));
+  EXPECT_EQ("2", ru->FindTranslation("b")->second);
+}
+
 TEST_F(TrFactoryTest, ListsChangedDirectlyStayConsistent) {
   table->AddSentence("a");
   table->sentences.clear();
@@ -92,8 +111,34 @@ TEST_F(TrFactoryTest, ListsChangedDirectlyStayConsistent) {
   ru->SetTranslation("a", "1");
   ru->translations.clear();
   EXPECT_EQ(nullptr, ru->FindTranslation("a"));
-  table->clear();
-  EXPECT_EQ(nullptr, table->FindLanguage("ru"));
+}
+
+// Whether a list can lose one element, or have one changed in place, other
+// than through the calls that keep its index in step.
+template <typename List, typename = void>
+struct CanErase : std::false_type {};
+template <typename List>
+struct CanErase<List, std::void_t<decltype(std::declval<List&>().erase(
+                          std::declval<List&>().begin()))>> : std::true_type {};
+template <typename List>
+constexpr bool kElementsWritable =
+    !std::is_const_v<std::remove_reference_t<decltype(*std::declval<List&>().begin())>>;
+
+TEST_F(TrFactoryTest, ListsCannotChangeBehindTheirIndexes) {
+  using Sentences = decltype(table->sentences);
+  using Translations = decltype(TTrLanguage::translations);
+  static_assert(!CanErase<Sentences>::value && !kElementsWritable<Sentences>);
+  static_assert(!CanErase<Translations>::value && !kElementsWritable<Translations>);
+  static_assert(!CanErase<CTrFactory>::value);
+  static_assert(!std::is_convertible_v<CTrFactory*, std::list<TTrLanguage>*>);
+  // What they can do: append, and be replaced or emptied whole.
+  TTrLanguage* ru = table->GetLanguage("ru");
+  ru->translations.push_back({"a", "1"});
+  ru->translations.push_back({"a", "2"});
+  EXPECT_EQ("1", ru->FindTranslation("a")->second);  // The first of equal sentences.
+  ru->translations = {{"b", "3"}, {"b", "4"}};
+  EXPECT_EQ(nullptr, ru->FindTranslation("a"));
+  EXPECT_EQ("3", ru->FindTranslation("b")->second);
 }
 
 TEST_F(TrFactoryTest, LoadDropsLanguagesAndKeepsSentences) {
