@@ -198,9 +198,7 @@ class TIndexedList {
 
  private:
   struct TKeyOfNode {
-    std::string_view operator()(typename List::iterator element) const {
-      return KeyOf()(*element);
-    }
+    std::string_view operator()(typename List::iterator element) const { return KeyOf()(*element); }
   };
   using Index = TStringIndex<typename List::iterator, TKeyOfNode>;
 

@@ -62,8 +62,7 @@ void CTrFactory::ClearForTest() {
   sentences.clear();
 }
 
-std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(
-    const String& sentence) {
+std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(const String& sentence) {
   const uint64_t hash = sentences.HashOf(sentence);
   auto found = sentences.Position(sentence, hash);
   if (found != sentences.end()) return {found, false};

@@ -118,8 +118,9 @@ TEST_F(TrFactoryTest, ListsChangedDirectlyStayConsistent) {
 template <typename List, typename = void>
 struct CanErase : std::false_type {};
 template <typename List>
-struct CanErase<List, std::void_t<decltype(std::declval<List&>().erase(
-                          std::declval<List&>().begin()))>> : std::true_type {};
+struct CanErase<List,
+                std::void_t<decltype(std::declval<List&>().erase(std::declval<List&>().begin()))>>
+    : std::true_type {};
 template <typename List>
 constexpr bool kElementsWritable =
     !std::is_const_v<std::remove_reference_t<decltype(*std::declval<List&>().begin())>>;

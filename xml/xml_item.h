@@ -74,8 +74,8 @@ class CXmlDocument {
   virtual ~CXmlDocument() = default;
 };
 
-// Steers CopyChildren, and the CloneInto calls it makes, which pass it on.
-// CopyTo copies with no filter.
+// Steers CopyChildren, and so CloneInto, which copies the children through it
+// with the filter it was given. CopyTo copies with no filter.
 class CXmlCopyFilter {
  public:
   // True: the target's children are deleted before the source's are copied in.

@@ -581,7 +581,7 @@ class RandomForest {
           for (CXmlNode* child : x->Children) kept += Describe(child) + ",";
         }
         // Cleared as its own source, x has nothing left to copy.
-        for (CXmlNode* child : clears && x == y ? CXmlItem::NodeList() : y->Children) {
+        for (CXmlNode* child : (clears && x == y) ? CXmlItem::NodeList() : y->Children) {
           if (!(maybeFilter != nullptr && child->IsItem() &&
                 static_cast<CXmlItem*>(child)->Name == filter.refuse)) {
             kept += Describe(child, maybeFilter != nullptr ? filter.refuse : "-") + ",";
