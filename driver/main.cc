@@ -4,8 +4,10 @@
 //                  reports quoted Cyrillic text outside tr(), writes tr.tr.csv.
 //   xmltr <any>    rewrite mode: puts the table's source sentence back in
 //                  place of every quoted "ru" translation, in every *.xml.
+//   xmltr --help   the usage text or the version, nothing run (driver/usage.h).
 //
-// The number of arguments alone chooses the mode; the exit status is 0.
+// Apart from a help request the number of arguments alone chooses the mode;
+// the exit status is 0.
 
 #include <cstdint>
 #include <limits>
@@ -14,6 +16,7 @@
 #include "driver/substitution.h"
 #include "driver/tr_scanner.h"
 #include "driver/untranslated_report.h"
+#include "driver/usage.h"
 #include "files/code_page.h"
 #include "files/file_iterator.h"
 #include "files/string_helpers.h"
@@ -59,7 +62,8 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;  // Only the count matters: any argument selects rewrite mode.
+  if (AnswerHelpRequest(argc, argv)) return 0;
+  // Otherwise only the count matters: any argument selects rewrite mode.
   const bool rewrite = argc >= 2;
 
   StartLogging();

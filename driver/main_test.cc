@@ -158,7 +158,11 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
       "  <button caption=\"tr('Cancel')\" hint=\"" OTMENA
       "!\"/>\n"
       "</form>\n";
-  const std::vector<std::string> kArguments[] = {{"x"}, {""}, {"--help"}, {"a", "b", "c"}};
+  const std::vector<std::string> kArguments[] = {
+      {"x"}, {""}, {"a", "b", "c"},
+      // Only a help request standing alone is one: anything near it rewrites.
+      {"--helpx"}, {"--help", "x"}, {"x", "--version"}, {"-h", "-h"}, {"help"}, {"-H"}, {"/h"},
+      {"--help "}};
   for (const auto& args : kArguments) {
     SCOPED_TRACE(testing::PrintToString(args));
     ScopedTempDir runDir;
@@ -183,6 +187,43 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
     EXPECT_EQ("<form/>\n", ReadTestFile("\xD1\x84.xml"));
     EXPECT_NE(untouchedInode, Inode("\xD1\x84.xml"));
     EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv", "\xD1\x84.xml"}), FolderNames("."));
+  }
+}
+
+// A help request prints plain text and leaves a folder that a run would
+// rewrite exactly as it was.
+TEST_F(MainTest, HelpAndVersionTouchNoFile) {
+  WriteTestFile("tr.csv", kTable);
+  const std::string a = "<form caption='" SOHRANIT "'/>\n";
+  WriteTestFile("a.xml", a);
+  const ino_t inode = Inode("a.xml");
+  const std::vector<std::string> names = FolderNames(".");
+
+  LogLines usage;
+  for (const char* arg : {"-h", "--help", "-?", "/?", "--version"}) {
+    SCOPED_TRACE(arg);
+    const RunResult run = RunXmltr({arg});
+    EXPECT_EQ(0, run.status);
+    if (std::string(arg) == "--version") {
+      EXPECT_EQ((LogLines{{kLogOff, "xmltr " XMLTR_VERSION}}), run.lines);
+    } else {
+      ASSERT_FALSE(run.lines.empty());
+      EXPECT_EQ("usage: xmltr", run.lines[0].second.substr(0, 12));
+      std::string text;
+      for (const auto& line : run.lines) {
+        EXPECT_EQ(kLogOff, line.first) << line.second;  // No log prefix.
+        text += line.second + "\n";
+      }
+      EXPECT_NE(std::string::npos, text.find("any other argument")) << text;
+      EXPECT_NE(std::string::npos, text.find("in place")) << text;
+      // Every spelling gives the same text.
+      if (usage.empty()) usage = run.lines;
+      EXPECT_EQ(usage, run.lines);
+    }
+    EXPECT_EQ(kTable, ReadTestFile("tr.csv"));
+    EXPECT_EQ(a, ReadTestFile("a.xml"));
+    EXPECT_EQ(inode, Inode("a.xml"));
+    EXPECT_EQ(names, FolderNames("."));
   }
 }
 
