@@ -26,10 +26,11 @@
 // earlier step replaced (so the first scan found it there, and it survives
 // unless it overlaps a replaced stretch) or across a sentence an earlier step
 // inserted. After each step it looks for a later step's form across every
-// inserted sentence, only when a quick test (MayChainAfter) cannot rule such a
-// form out. A form without inner quotes can only start at a quote byte of the
-// sentence or at its opening quote, and ends at the closing quote at the
-// latest; one with inner quotes may start as far before the sentence as its
+// inserted sentence. A form without inner quotes can only start at a quote
+// byte of the sentence or at its opening quote, and ends at the next quote
+// byte, the closing quote at the latest: whether one stands there is known
+// once per step (WhatMayFollow). One with inner quotes, which a quick test
+// there cannot rule out, is looked for in the text: it may start as far before the sentence as its
 // last inner quote and end as far after it as it is long (reachBefore_,
 // reachAfter_). When those windows around the step's sentences add up to
 // more than the text, the text as it stands is scanned whole instead, so a
@@ -66,7 +67,6 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
   // is empty, or equal to its sentence, never changes the text: it gets none.
   std::vector<std::string> keys;
   std::vector<uint32_t> order;
-  std::vector<std::string_view> quoteFreeSorted;
   std::unordered_map<std::string_view, int32_t> quoteFreeLast;  // Ends of the chains.
   for (const Pair& pair : pairs) {
     const String& translation = pair.second;
@@ -89,7 +89,6 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       const auto found = quoteFreeLast.try_emplace(view, static_cast<int32_t>(index));
       if (found.second) {
         quoteFree_.emplace(view, static_cast<int32_t>(index));
-        quoteFreeSorted.push_back(view);
       } else {
         nextSameKey_[found.first->second] = static_cast<int32_t>(index);
         found.first->second = static_cast<int32_t>(index);
@@ -199,9 +198,8 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     }
   }
 
-  std::sort(quoteFreeSorted.begin(), quoteFreeSorted.end());
-  mayChain_.reserve(pairs_.size());
-  for (const Pair* pair : pairs_) mayChain_.push_back(MayChainAfter(pair->first, quoteFreeSorted));
+  afterStep_.reserve(2 * pairs_.size());
+  for (uint32_t step = 0; step < 2 * pairs_.size(); ++step) afterStep_.push_back(WhatMayFollow(step));
 }
 
 inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
@@ -230,9 +228,14 @@ inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const
 }
 
 void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* matches) const {
-  scanned_ += size;
   if (!quoteFree_.empty()) ScanQuoteFree(data, size, matches);
+  ScanWithQuotes(data, size, matches);
+}
+
+void CQuotedMatcher::ScanWithQuotes(const char* data, size_t size,
+                                    std::vector<TMatch>* matches) const {
   if (states_.size() <= 2) return;  // No keys in the automaton.
+  scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   const uint8_t* symbols = edgeSymbol_.data();
   uint32_t state = 0;
@@ -274,6 +277,7 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
 
 void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
                                    std::vector<TMatch>* matches) const {
+  scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   size_t open = 0;
   while (open < size && !IsQuote(bytes[open])) ++open;
@@ -297,28 +301,42 @@ void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
   }
 }
 
-bool CQuotedMatcher::MayChainAfter(const String& sentence,
-                                   const std::vector<std::string_view>& quoteFreeSorted) const {
-  // A key's match across a sentence just put between kept quotes either
-  // starts inside the sentence (at a quote byte of it), or starts at the
-  // opening quote and goes on with the sentence's bytes, or runs through that
-  // quote as one of its own inner quotes and goes on with the sentence's bytes.
-  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return true;
-  const std::string_view view(sentence);
-  const auto candidate =
-      std::lower_bound(quoteFreeSorted.begin(), quoteFreeSorted.end(), view);
-  if (candidate != quoteFreeSorted.end() && candidate->substr(0, view.size()) == view) return true;
-  if (states_.size() > 2) {
-    uint32_t state = 1;
-    for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
-      state = Child(state, static_cast<unsigned char>(sentence[i]));
+CQuotedMatcher::TAfter CQuotedMatcher::WhatMayFollow(uint32_t step) const {
+  const String& sentence = pairs_[step / 2]->first;
+  // A form without inner quotes across the sentence put between the kept
+  // quotes Q starts at a quote byte of Q S Q and ends at the next one: which
+  // ones stand there is known now.
+  const char quote = step % 2 ? '"' : '\'';
+  const String around = quote + sentence + quote;
+  size_t open = 0;
+  for (size_t close = 1; close < around.size(); ++close) {
+    if (!IsQuote(static_cast<unsigned char>(around[close]))) continue;
+    if (around[close] == around[open] && close > open + 1) {
+      const auto found = quoteFree_.find(std::string_view(around).substr(open + 1, close - open - 1));
+      const uint32_t kind = around[open] == '"' ? 1 : 0;
+      if (found != quoteFree_.end()) {
+        for (int32_t pair = found->second; pair >= 0; pair = nextSameKey_[pair]) {
+          if (2 * static_cast<uint32_t>(pair) + kind > step) return TAfter::kChain;
+        }
+      }
     }
-    if (state != 0) return true;
+    open = close;
   }
+  // A form with inner quotes either starts inside the sentence (at a quote
+  // byte of it), or starts at the opening quote and goes on with the
+  // sentence's bytes, or runs through that quote as one of its own inner
+  // quotes and goes on with the sentence's bytes.
+  if (states_.size() <= 2) return TAfter::kNothing;
+  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return TAfter::kLook;
+  uint32_t state = 1;
+  for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
+    state = Child(state, static_cast<unsigned char>(sentence[i]));
+  }
+  if (state != 0) return TAfter::kLook;
   for (const std::string& rest : afterInnerQuote_) {
-    if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return true;
+    if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return TAfter::kLook;
   }
-  return false;
+  return TAfter::kNothing;
 }
 
 size_t CQuotedMatcher::PatternLength(uint32_t step) const { return shape_[step / 2] / 2 + 2; }
@@ -383,7 +401,8 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
       taken_end = end;
     }
     first = last;
-    if (inserted.empty() || !mayChain_[step / 2]) continue;
+    if (inserted.empty() || afterStep_[step] == TAfter::kNothing) continue;
+    if (afterStep_[step] == TAfter::kChain) return false;
     if (LaterStepAcross(spans, *text, step, inserted, size)) return false;
   }
 
@@ -423,7 +442,7 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
     current.reserve(size);
     std::vector<std::pair<size_t, size_t>> sentences;
     Assemble(original, spans, step, &current, &sentences);
-    Scan(current.data(), current.size(), &found);
+    ScanWithQuotes(current.data(), current.size(), &found);
     for (const TMatch& match : found) {
       if (match.step <= step) continue;
       const auto across = std::upper_bound(
@@ -480,7 +499,7 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
       ++piece;
     }
     found.clear();
-    Scan(window.data(), window.size(), &found);
+    ScanWithQuotes(window.data(), window.size(), &found);
     for (const TMatch& match : found) {
       // A match across the sentence, or across the point where an empty
       // sentence stands.

@@ -56,8 +56,15 @@ class CQuotedMatcher {
   uint32_t Next(uint32_t state, unsigned char symbol) const;
   void Scan(const char* data, size_t size, std::vector<TMatch>* matches) const;
   void ScanQuoteFree(const char* data, size_t size, std::vector<TMatch>* matches) const;
-  bool MayChainAfter(const String& sentence,
-                     const std::vector<std::string_view>& quoteFreeSorted) const;
+  // After a step put its sentences back: whether a later step's form may
+  // run across one of them.
+  enum class TAfter : uint8_t {
+    kNothing,  // No later form can.
+    kChain,    // One without inner quotes stands across each of them.
+    kLook,     // One with inner quotes may: look at the text around them.
+  };
+  TAfter WhatMayFollow(uint32_t step) const;
+  void ScanWithQuotes(const char* data, size_t size, std::vector<TMatch>* matches) const;
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
@@ -86,9 +93,8 @@ class CQuotedMatcher {
   // What follows a quote inside a quoted translation (null: too many to list).
   std::vector<std::string> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
-  // Per pair: whether a later form may run across its sentence once inserted
-  // (MayChainAfter, worked out once).
-  std::vector<uint8_t> mayChain_;
+  // Per step (two per pair): WhatMayFollow, worked out once.
+  std::vector<TAfter> afterStep_;
 
   // Translations without a quote byte: their quoted form stands exactly
   // between two quote bytes that follow each other, so they are found by one
