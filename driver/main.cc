@@ -33,8 +33,8 @@ void CollectFrom(const String& text) {
   ReportUntranslated(text);
 }
 
-// Rewritten files are put on the disk in groups of this many: one flush of
-// the disk for the group instead of one per file.
+// Rewritten files are put on the disk in groups of this many: their data goes
+// to the disk together, and the folder is flushed once for the group.
 constexpr size_t kRewriteGroup = 64;
 
 // Puts the group's files in place, saying which could not be.
@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
   char name[kCodePageBufferSize];
   for (char* path = files.First(".", &isDirectory, "*.xml", name); path != nullptr;
        path = files.Next(name)) {
+    // A file that one waiting in the group replaces (a link to it, say) is
+    // read as the files written one after the other would leave it.
+    if (rewrite && rewritten.Replaces(path)) CommitRewrites(&rewritten);
     String text;
     if (!ReadWholeFile(path, &text)) {
       LogPrint(trLog, kLogMessage, "Loading %s", path);

@@ -1,5 +1,6 @@
 #include "files/whole_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "files/whole_file_platform.h"
@@ -142,30 +143,77 @@ CWholeFileBatch::~CWholeFileBatch() {
 bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size) {
   TPending file;
   file.path = path;
+  TFileIdentity target = {0, 0};
+  file.targetExists = IdentifyFile(path.c_str(), &target);
+  file.targetVolume = target.volume;
+  file.targetFile = target.file;
   file.file = CreateAndWrite(path, data, size, &file.temporary);
   if (file.file < 0) return false;
+  StartWriteBack(file.file);
   pending.push_back(std::move(file));
   return true;
 }
 
+bool CWholeFileBatch::Replaces(const char* path) const {
+  TFileIdentity identity;
+  if (pending.empty() || !IdentifyFile(path, &identity)) return false;
+  for (const TPending& file : pending) {
+    if (file.targetExists && file.targetVolume == identity.volume &&
+        file.targetFile == identity.file) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The folder part of a path, for telling folders apart: the separators of
+// every platform count, which at worst flushes one folder twice.
+String FolderPart(const String& path) {
+  const size_t separator = path.find_last_of("/\\");
+  return separator == String::npos ? String() : String(path.substr(0, separator + 1));
+}
+
+}  // namespace
+
 std::vector<String> CWholeFileBatch::Commit() {
-  // Flush every file before any of them replaces its target: the system can
-  // then put the group's data on the disk together.
+  // Every file's write to the disk began when it was added: wait for all of
+  // them before any replaces its target.
   std::vector<bool> onDisk;
   onDisk.reserve(pending.size());
   for (const TPending& file : pending) {
     bool flushed = FlushToDisk(file.file);
     onDisk.push_back(CloseFile(file.file) && flushed);
   }
-  std::vector<String> failed;
+  std::vector<bool> failed(pending.size(), false);
+  std::vector<String> folders;  // Each with the first path put in place there.
+  std::vector<size_t> folderPath;
   for (size_t i = 0; i < pending.size(); ++i) {
     if (!onDisk[i]) std::remove(pending[i].temporary.c_str());
     if (!onDisk[i] || !PutInPlace(pending[i].temporary, pending[i].path)) {
-      failed.push_back(pending[i].path);
+      failed[i] = true;
+      continue;
+    }
+    const String folder = FolderPart(pending[i].path);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+      folderPath.push_back(i);
     }
   }
+  // The renames themselves, once per folder.
+  for (size_t f = 0; f < folders.size(); ++f) {
+    if (FlushFolderOf(pending[folderPath[f]].path.c_str())) continue;
+    for (size_t i = 0; i < pending.size(); ++i) {
+      if (FolderPart(pending[i].path) == folders[f]) failed[i] = true;
+    }
+  }
+  std::vector<String> paths;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (failed[i]) paths.push_back(pending[i].path);
+  }
   pending.clear();
-  return failed;
+  return paths;
 }
 
 bool SafeReplace(const String& temporary, const String& target) {

@@ -23,10 +23,13 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 // Writes a group of files as WriteWholeFile writes each one, but lets the
 // system put their data on the disk together, which is much cheaper than one
 // file after the other. Add() writes a file's new contents to a temporary file
-// beside it; Commit() puts every added file on the disk, then each in its
-// target's place. No target is touched before its new contents stand complete
-// on the disk. The destructor drops what was added and not committed. Each
-// added file holds an open descriptor until Commit(): commit every few dozen.
+// beside it and has the system start putting them on the disk; Commit() waits
+// until every added file is on the disk, puts each in its target's place, and
+// then puts the folders' new entries on the disk too, so that the
+// replacements survive a power cut. No target is touched before its new
+// contents stand complete on the disk. The destructor drops what was added and
+// not committed. Each added file holds an open descriptor until Commit():
+// commit every few dozen.
 class CWholeFileBatch {
  public:
   CWholeFileBatch() = default;
@@ -37,8 +40,14 @@ class CWholeFileBatch {
   // False when the temporary file cannot be created or written; the target
   // is untouched and nothing is left beside it.
   bool Add(const String& path, const void* data, uint32_t size);
-  // The paths, in the order added, whose files could not be put in place; each
-  // is left as WriteWholeFile leaves a target it failed to write.
+  // Whether the file at `path`, links followed, is one that an added file is
+  // to replace: it must be read after Commit(), not before, to be read as the
+  // files written one after the other would leave it.
+  bool Replaces(const char* path) const;
+  // The paths, in the order added, whose files could not be put in place, or
+  // whose folder could not be put on the disk after they were; the first are
+  // left as WriteWholeFile leaves a target it failed to write, the others hold
+  // their new contents.
   std::vector<String> Commit();
   size_t Size() const { return pending.size(); }
 
@@ -47,6 +56,10 @@ class CWholeFileBatch {
     String path;
     String temporary;
     int file;
+    // What the path named when added (device and file number), if anything.
+    bool targetExists;
+    uint64_t targetVolume;
+    uint64_t targetFile;
   };
   std::vector<TPending> pending;
 };
