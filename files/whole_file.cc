@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "files/whole_file_platform.h"
 
@@ -134,6 +135,7 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
 }
 
 CWholeFileBatch::~CWholeFileBatch() {
+  WaitForBackground();
   for (const TPending& file : pending) {
     CloseFile(file.file);
     std::remove(file.temporary.c_str());
@@ -156,11 +158,16 @@ bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size) {
 
 bool CWholeFileBatch::Replaces(const char* path) const {
   TFileIdentity identity;
-  if (pending.empty() || !IdentifyFile(path, &identity)) return false;
-  for (const TPending& file : pending) {
-    if (file.targetExists && file.targetVolume == identity.volume &&
-        file.targetFile == identity.file) {
-      return true;
+  if (pending.empty() && replacedInBackground.empty()) return false;
+  // A link may lead nowhere for a moment while its target is being replaced
+  // in the background: only once that is done can it be told.
+  if (!IdentifyFile(path, &identity)) return !replacedInBackground.empty();
+  for (const auto* group : {&pending, &replacedInBackground}) {
+    for (const TPending& file : *group) {
+      if (file.targetExists && file.targetVolume == identity.volume &&
+          file.targetFile == identity.file) {
+        return true;
+      }
     }
   }
   return false;
@@ -178,24 +185,54 @@ String FolderPart(const String& path) {
 }  // namespace
 
 std::vector<String> CWholeFileBatch::Commit() {
+  std::vector<String> failed = WaitForBackground();
+  for (String& path : PutGroupInPlace(pending)) failed.push_back(std::move(path));
+  pending.clear();
+  return failed;
+}
+
+std::vector<String> CWholeFileBatch::CommitInBackground() {
+  std::vector<String> failed = WaitForBackground();
+  if (pending.empty()) return failed;
+  inBackground.swap(pending);
+  replacedInBackground = inBackground;
+  try {
+    committer = std::thread([this] { failedInBackground = PutGroupInPlace(inBackground); });
+  } catch (const std::system_error&) {
+    // No thread to be had: put them in place here and now.
+    failedInBackground = PutGroupInPlace(inBackground);
+  }
+  return failed;
+}
+
+std::vector<String> CWholeFileBatch::WaitForBackground() {
+  if (committer.joinable()) committer.join();
+  inBackground.clear();
+  replacedInBackground.clear();
+  std::vector<String> failed;
+  failed.swap(failedInBackground);
+  return failed;
+}
+
+std::vector<String> CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   // Every file's write to the disk began when it was added: wait for all of
   // them before any replaces its target.
   std::vector<bool> onDisk;
-  onDisk.reserve(pending.size());
-  for (const TPending& file : pending) {
+  onDisk.reserve(group.size());
+  for (const TPending& file : group) {
     bool flushed = FlushToDisk(file.file);
     onDisk.push_back(CloseFile(file.file) && flushed);
   }
-  std::vector<bool> failed(pending.size(), false);
+  std::vector<bool> failed(group.size(), false);
   std::vector<String> folders;  // Each with the first path put in place there.
   std::vector<size_t> folderPath;
-  for (size_t i = 0; i < pending.size(); ++i) {
-    if (!onDisk[i]) std::remove(pending[i].temporary.c_str());
-    if (!onDisk[i] || !PutInPlace(pending[i].temporary, pending[i].path)) {
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (!onDisk[i]) std::remove(group[i].temporary.c_str());
+    if (!onDisk[i] || !PutInPlace(group[i].temporary, group[i].path)) {
       failed[i] = true;
       continue;
     }
-    const String folder = FolderPart(pending[i].path);
+    const String folder = FolderPart(group[i].path);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
       folderPath.push_back(i);
@@ -203,16 +240,15 @@ std::vector<String> CWholeFileBatch::Commit() {
   }
   // The renames themselves, once per folder.
   for (size_t f = 0; f < folders.size(); ++f) {
-    if (FlushFolderOf(pending[folderPath[f]].path.c_str())) continue;
-    for (size_t i = 0; i < pending.size(); ++i) {
-      if (FolderPart(pending[i].path) == folders[f]) failed[i] = true;
+    if (FlushFolderOf(group[folderPath[f]].path.c_str())) continue;
+    for (size_t i = 0; i < group.size(); ++i) {
+      if (FolderPart(group[i].path) == folders[f]) failed[i] = true;
     }
   }
   std::vector<String> paths;
-  for (size_t i = 0; i < pending.size(); ++i) {
-    if (failed[i]) paths.push_back(pending[i].path);
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (failed[i]) paths.push_back(group[i].path);
   }
-  pending.clear();
   return paths;
 }
 

@@ -303,6 +303,36 @@ TEST_F(WholeFileTest, BatchPutsFilesOfSeveralFoldersInPlace) {
   EXPECT_EQ(Names{"a.xml"}, FolderNames("sub"));
 }
 
+TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
+  WriteTestFile("a.xml", "old a");
+  ASSERT_EQ(0, symlink("a.xml", "link.xml"));
+  ASSERT_EQ(0, mkdir("d.xml", 0755));
+  {
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+    ASSERT_TRUE(batch.Add("d.xml", "d", 1));  // A folder is never replaced.
+    EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+    EXPECT_EQ(0u, batch.Size());
+    // What the group in the background replaces, under any name.
+    EXPECT_TRUE(batch.Replaces("link.xml"));
+    ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
+    // The next hand-over reports the group before.
+    EXPECT_EQ(std::vector<String>{"d.xml"}, batch.CommitInBackground());
+    EXPECT_EQ("new a", ReadTestFile("a.xml"));
+    EXPECT_FALSE(batch.Replaces("a.xml"));
+    ASSERT_TRUE(batch.Add("c.xml", "new c", 5));
+    // Commit waits for the group in the background, then puts the rest in
+    // place.
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    EXPECT_EQ("new b", ReadTestFile("b.xml"));
+    EXPECT_EQ("new c", ReadTestFile("c.xml"));
+    ASSERT_TRUE(batch.Add("e.xml", "new e", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+  }  // The destructor waits for the group in the background.
+  EXPECT_EQ("new e", ReadTestFile("e.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml", "link.xml"}), FolderNames("."));
+}
+
 TEST_F(WholeFileTest, PlatformFlushesFoldersAndIdentifiesFiles) {
   ASSERT_EQ(0, mkdir("sub", 0755));
   for (const std::string& path : {std::string("a.xml"), std::string("sub/a.xml"),
