@@ -152,8 +152,8 @@ const THostile& Hostile(size_t index) {
     // that the text goes along it a long way without matching.
     String repeats;
     for (int i = 0; i < 10000; ++i) repeats += "y' 'x";
-    cases->push_back({"50 KB translation of quotes", {{"x'y", "a"}, {"S", repeats + "z"}},
-                      quarter_million});
+    cases->push_back(
+        {"50 KB translation of quotes", {{"x'y", "a"}, {"S", repeats + "z"}}, quarter_million});
     // Many translations full of quote bytes, and a text made of them.
     Pairs quotes;
     std::mt19937 random(3);
@@ -173,7 +173,8 @@ const THostile& Hostile(size_t index) {
     // occurrence goes all the way along it.
     Pairs chain;
     for (int i = 0; i < 20; ++i) {
-      chain.emplace_back("c'" + std::to_string(i + 1), i == 0 ? String("a") : "c'" + std::to_string(i));
+      chain.emplace_back("c'" + std::to_string(i + 1),
+                         i == 0 ? String("a") : "c'" + std::to_string(i));
     }
     cases->push_back({"chain of 20 pairs", chain, quarter_million});
   }

@@ -30,15 +30,15 @@
 // byte of the sentence or at its opening quote, and ends at the next quote
 // byte, the closing quote at the latest: whether one stands there is known
 // once per step (WhatMayFollow). One with inner quotes, which a quick test
-// there cannot rule out, is looked for in the text: it may start as far before the sentence as its
-// last inner quote and end as far after it as it is long (reachBefore_,
-// reachAfter_). When those windows around the step's sentences add up to
-// more than the text, the text as it stands is scanned whole instead, so a
-// step never costs more than a pass over the text, which is what the plain
-// algorithm pays for every step. While
-// none shows up, the occurrences of each step are the first scan's ones that
-// overlap nothing replaced, and ReplaceAll takes them left to right, skipping
-// overlaps. The whole text is then rebuilt once.
+// there cannot rule out, is looked for in the text: it may start as far
+// before the sentence as its last inner quote and end as far after it as it
+// is long (reachBefore_, reachAfter_). When those windows around the step's
+// sentences add up to more than the text, the text as it stands is scanned
+// whole instead, so a step never costs more than a pass over the text, which
+// is what the plain algorithm pays for every step. While none shows up, the
+// occurrences of each step are the first scan's ones that overlap nothing
+// replaced, and ReplaceAll takes them left to right, skipping overlaps. The
+// whole text is then rebuilt once.
 //
 // When a later form does show up across inserted text (a chain: S1 == T2 and
 // the like), ApplyStepByStep starts again from the original text and runs the
@@ -199,7 +199,8 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
   }
 
   afterStep_.reserve(2 * pairs_.size());
-  for (uint32_t step = 0; step < 2 * pairs_.size(); ++step) afterStep_.push_back(WhatMayFollow(step));
+  for (uint32_t step = 0; step < 2 * pairs_.size(); ++step)
+    afterStep_.push_back(WhatMayFollow(step));
 }
 
 inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
@@ -312,7 +313,8 @@ CQuotedMatcher::TAfter CQuotedMatcher::WhatMayFollow(uint32_t step) const {
   for (size_t close = 1; close < around.size(); ++close) {
     if (!IsQuote(static_cast<unsigned char>(around[close]))) continue;
     if (around[close] == around[open] && close > open + 1) {
-      const auto found = quoteFree_.find(std::string_view(around).substr(open + 1, close - open - 1));
+      const auto found =
+          quoteFree_.find(std::string_view(around).substr(open + 1, close - open - 1));
       const uint32_t kind = around[open] == '"' ? 1 : 0;
       if (found != quoteFree_.end()) {
         for (int32_t pair = found->second; pair >= 0; pair = nextSameKey_[pair]) {

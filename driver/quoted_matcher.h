@@ -72,8 +72,8 @@ class CQuotedMatcher {
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text); `size` is the
   // length of the text as it now stands.
-  bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original,
-                       uint32_t step, const std::vector<size_t>& inserted, size_t size) const;
+  bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
+                       const std::vector<size_t>& inserted, size_t size) const;
   // The text as `spans` make it, from `original`; the places of the
   // sentences of `step` go to *sentences when it is not null.
   void Assemble(const String& original, const std::map<size_t, TSpan>& spans, uint32_t step,

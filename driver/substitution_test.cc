@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <list>
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <random>
 #include <string>
 #include <utility>

@@ -86,7 +86,9 @@ void StartWriteBack(int file) {
 
 bool FlushFolderOf(const char* path) {
   const char* slash = strrchr(path, '/');
-  const std::string folder = slash == nullptr ? "." : slash == path ? "/" : std::string(path, slash);
+  const std::string folder = slash == nullptr ? "."
+                             : slash == path  ? "/"
+                                              : std::string(path, slash);
   int dir;
   do {
     dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
