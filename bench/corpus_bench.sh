@@ -6,9 +6,14 @@
 #
 # Settings, from the environment (defaults in brackets): FILES [2000],
 # AVG_SIZE [50000], SENTENCES [20000], BIG_SENTENCES [200000], USED [20000],
-# RUNS [3] (each figure is the best of RUNS runs), GEN_CORPUS [the generator in
-# ../shared/bench beside the repository], TMPDIR [/tmp]. The corpora (about
-# 100 MB each at the defaults) live in a temporary folder removed at the end.
+# RUNS [3] (each figure is the best of RUNS runs), TMPDIR [/tmp]. The corpora
+# (about 100 MB each at the defaults) live in a temporary folder removed at the
+# end. QUICK=1 makes the defaults small (20 files of 20 KB, one run: a few
+# seconds), for checking that the benchmark still works.
+#
+# Exits with status 1 when the tool's results are wrong (rewritten files not
+# those the generator expects, or another summary line); times are only
+# printed.
 set -eu
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -17,7 +22,11 @@ if [ $# -ne 1 ] || [ ! -x "$1" ]; then
 fi
 XMLTR=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)
-GEN_CORPUS=${GEN_CORPUS:-$HERE/../../shared/bench/gen_corpus.py}
+GEN_CORPUS=$HERE/gen_corpus.py
+if [ "${QUICK:-0}" = 1 ]; then
+  FILES=${FILES:-20} AVG_SIZE=${AVG_SIZE:-20000} SENTENCES=${SENTENCES:-2000}
+  BIG_SENTENCES=${BIG_SENTENCES:-10000} USED=${USED:-2000} RUNS=${RUNS:-1}
+fi
 FILES=${FILES:-2000}
 AVG_SIZE=${AVG_SIZE:-50000}
 SENTENCES=${SENTENCES:-20000}
@@ -27,7 +36,6 @@ RUNS=${RUNS:-3}
 for tool in python3 xgettext sed sync; do
   command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 2; }
 done
-[ -f "$GEN_CORPUS" ] || { echo "no corpus generator at $GEN_CORPUS" >&2; exit 2; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/xmltr-corpus-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
@@ -76,11 +84,12 @@ timed() {
 collect() { "$XMLTR" >"$WORK/collect.log"; }
 xgettext_ref() { xgettext -L Python --keyword=tr --from-code=UTF-8 -o "$WORK/ref.pot" ./*.xml 2>"$WORK/xgettext.err"; }
 rewrite() { "$XMLTR" rewrite >"$WORK/rewrite.log"; }
-# A handful of replacements of quoted Russian literals, made durable: the
-# first reference flushes every written file (one fsync per file, as the tool
-# does, which flushes its files in groups before putting them in place), the
-# second flushes the whole system once at the end.
+# A handful of replacements of quoted Russian literals: left to the system to
+# flush whenever it likes (the tool puts every file on the disk before it
+# replaces its target, and flushes the folder after), then with one fsync per
+# written file, then with one sync of the whole system at the end.
 SED_SCRIPT="s/'Открыть'/'Open'/g; s/\"Открыть\"/\"Open\"/g; s/'Сохранить'/'Save'/g; s/\"Закрыть\"/\"Close\"/g; s/'Найти'/'Find'/g"
+sed_plain() { sed -i "$SED_SCRIPT" ./*.xml; }
 sed_fsync() { sed -i "$SED_SCRIPT" ./*.xml && sync ./*.xml; }
 sed_sync() { sed -i "$SED_SCRIPT" ./*.xml && sync; }
 
@@ -92,32 +101,45 @@ generate rewrite-big "$BIG_SENTENCES" rewrite
 grep -E '^(xml_bytes|tr_calls|ru_literals)=' "$WORK/rewrite.summary" | tr '\n' ' '
 echo
 
+# summary_ok <summary file> <log>: the run's last line says what the generator
+# expects.
+summary_ok() {
+  total=$(sed -n 's/^expect_total=//p' "$1")
+  added=$(sed -n 's/^expect_added=//p' "$1")
+  if tail -n 1 "$2" | grep -q "Total $total sentences ($added added)\$"; then echo yes; else echo NO; fi
+}
+
 # Collect mode writes tr.tr.csv beside the files; every run overwrites it.
 t_collect=$(timed "$WORK/collect" 0 collect)
 t_collect_big=$(timed "$WORK/collect-big" 0 collect)
 t_xgettext=$(timed "$WORK/collect" 0 xgettext_ref)
 calls=$(grep -c 'New message' "$WORK/collect.log" || true)
+collect_ok=$(summary_ok "$WORK/collect-big.summary" "$WORK/collect.log")
 t_rewrite=$(timed "$WORK/rewrite" 1 rewrite)
 if diff -r -q -x tr.csv "$WORK/run" "$WORK/rewrite-expect" >/dev/null; then
-  rewrite_ok=yes
+  rewrite_ok=$(summary_ok "$WORK/rewrite.summary" "$WORK/rewrite.log")
 else
   rewrite_ok=NO
 fi
 t_rewrite_big=$(timed "$WORK/rewrite-big" 1 rewrite)
+t_sed_plain=$(timed "$WORK/rewrite" 1 sed_plain)
 t_sed_fsync=$(timed "$WORK/rewrite" 1 sed_fsync)
 t_sed_sync=$(timed "$WORK/rewrite" 1 sed_sync)
 
 echo "Best of $RUNS runs, wall time in seconds:"
 echo "  collect, $SENTENCES rows:        $t_collect  ($calls tr() calls logged)"
-echo "  collect, $BIG_SENTENCES rows:       $t_collect_big"
+echo "  collect, $BIG_SENTENCES rows:       $t_collect_big  (summary as expected: $collect_ok)"
 echo "  xgettext -L Python:             $t_xgettext"
 echo "  rewrite, $SENTENCES rows:        $t_rewrite  (files as expected: $rewrite_ok)"
 echo "  rewrite, $BIG_SENTENCES rows:       $t_rewrite_big"
+echo "  sed -i, no flush:                $t_sed_plain"
 echo "  sed -i, then fsync of each file: $t_sed_fsync"
 echo "  sed -i, then one sync:           $t_sed_sync"
 echo "Ratios (targets):"
 echo "  collect / xgettext:              $(ratio "$t_collect" "$t_xgettext")  (at most 0.75)"
+echo "  rewrite / sed without flush:     $(ratio "$t_rewrite" "$t_sed_plain")  (at most 1)"
 echo "  rewrite / sed with fsync:        $(ratio "$t_rewrite" "$t_sed_fsync")  (at most 1.5)"
 echo "  rewrite / sed with one sync:     $(ratio "$t_rewrite" "$t_sed_sync")"
 echo "  collect, big / small table:      $(ratio "$t_collect_big" "$t_collect")  (at most 3)"
 echo "  rewrite, big / small table:      $(ratio "$t_rewrite_big" "$t_rewrite")  (at most 3)"
+[ "$collect_ok" = yes ] && [ "$rewrite_ok" = yes ]

@@ -1,6 +1,8 @@
 // Rewrite mode's substitution on one file of about 50 KB, with tables of
 // 2,000 to 200,000 pairs: building the matcher (once per run) and applying it
 // (once per file), beside the plain algorithm of two ReplaceAll calls per pair.
+// Then hostile shapes, each beside the plain algorithm on the same input: the
+// matcher must stay within a small constant of it.
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +123,91 @@ void BM_ApplyPlain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ApplyPlain)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Inputs built to make the matcher work hard, by index.
+struct THostile {
+  const char* name;
+  Pairs pairs;
+  String text;
+};
+
+const THostile& Hostile(size_t index) {
+  static std::vector<THostile>* cases = nullptr;
+  if (cases == nullptr) {
+    cases = new std::vector<THostile>;
+    String quarter_million;  // 50,000 times 'a', 200 KB.
+    for (int i = 0; i < 50000; ++i) quarter_million += "'a' ";
+    // A sentence holding a quote put back 50,000 times, and one translation
+    // of 50 KB anywhere in the table.
+    cases->push_back({"quote in sentence, 50 KB translation",
+                      {{"x'y", "a"}, {"S", std::string(50000, 'b')}},
+                      quarter_million});
+    // A 2 KB translation, 20,000 occurrences of a sentence with a quote.
+    String twenty_thousand;
+    for (int i = 0; i < 20000; ++i) twenty_thousand += "'a' ";
+    cases->push_back({"quote in sentence, 2 KB translation",
+                      {{"S", std::string(2000, 'b')}, {"Don't", "a"}},
+                      twenty_thousand});
+    // A long translation made of what follows each inserted sentence, so
+    // that the text goes along it a long way without matching.
+    String repeats;
+    for (int i = 0; i < 10000; ++i) repeats += "y' 'x";
+    cases->push_back(
+        {"50 KB translation of quotes", {{"x'y", "a"}, {"S", repeats + "z"}}, quarter_million});
+    // Many translations full of quote bytes, and a text made of them.
+    Pairs quotes;
+    std::mt19937 random(3);
+    String quoted_text;
+    for (int i = 0; i < 2000; ++i) {
+      String translation;
+      for (int j = 0; j < 20; ++j) translation += random() % 2 ? "'" : "a\"";
+      quotes.emplace_back("s'" + std::to_string(i), translation);
+    }
+    std::vector<const String*> translations;
+    for (const auto& pair : quotes) translations.push_back(&pair.second);
+    while (quoted_text.size() < 200000) {
+      quoted_text += "'" + *translations[random() % translations.size()] + "' ";
+    }
+    cases->push_back({"translations full of quotes", quotes, quoted_text});
+    // A chain: each pair's sentence is the next one's translation, and every
+    // occurrence goes all the way along it.
+    Pairs chain;
+    for (int i = 0; i < 20; ++i) {
+      chain.emplace_back("c'" + std::to_string(i + 1),
+                         i == 0 ? String("a") : "c'" + std::to_string(i));
+    }
+    cases->push_back({"chain of 20 pairs", chain, quarter_million});
+  }
+  return (*cases)[index];
+}
+
+constexpr int kHostileCount = 5;
+
+void BM_HostileMatcher(benchmark::State& state) {
+  const THostile& hostile = Hostile(state.range(0));
+  state.SetLabel(hostile.name);
+  for (auto _ : state) {
+    const CQuotedMatcher matcher(hostile.pairs);
+    String copy = hostile.text;
+    matcher.Apply(&copy);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_HostileMatcher)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePlain(benchmark::State& state) {
+  const THostile& hostile = Hostile(state.range(0));
+  state.SetLabel(hostile.name);
+  for (auto _ : state) {
+    String copy = hostile.text;
+    for (const auto& pair : hostile.pairs) {
+      ReplaceAll(&copy, "'" + pair.second + "'", "'" + pair.first + "'");
+      ReplaceAll(&copy, "\"" + pair.second + "\"", "\"" + pair.first + "\"");
+    }
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_HostilePlain)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

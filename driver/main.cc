@@ -36,13 +36,15 @@ void CollectFrom(const String& text) {
   ReportUntranslated(text);
 }
 
-// Rewritten files are put on the disk in groups of this many: one flush of
-// the disk for the group instead of one per file.
+// Rewritten files are put on the disk in groups of this many: their data goes
+// to the disk together, and the folder is flushed once for the group. Each
+// group is put in place in the background while the next one is rewritten.
 constexpr size_t kRewriteGroup = 64;
 
-// Puts the group's files in place, saying which could not be.
-void CommitRewrites(CWholeFileBatch* batch) {
-  for (const String& path : batch->Commit()) {
+// Puts the group's files in place, saying which could not be; in the
+// background, the files of the group before are reported instead.
+void CommitRewrites(CWholeFileBatch* batch, bool inBackground) {
+  for (const String& path : inBackground ? batch->CommitInBackground() : batch->Commit()) {
     LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
   }
 }
@@ -56,7 +58,7 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
       !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()))) {
     LogPrint(trLog, kLogError, "Can't save %s", path);
   }
-  if (batch->Size() >= kRewriteGroup) CommitRewrites(batch);
+  if (batch->Size() >= kRewriteGroup) CommitRewrites(batch, true);
 }
 
 }  // namespace
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
   char name[kCodePageBufferSize];
   for (char* path = files.First(".", &isDirectory, "*.xml", name); path != nullptr;
        path = files.Next(name)) {
+    // A file that one waiting in the group replaces (a link to it, say) is
+    // read as the files written one after the other would leave it.
+    if (rewrite && rewritten.Replaces(path)) CommitRewrites(&rewritten, false);
     String text;
     if (!ReadWholeFile(path, &text)) {
       LogPrint(trLog, kLogMessage, "Loading %s", path);
@@ -104,7 +109,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  CommitRewrites(&rewritten);
+  CommitRewrites(&rewritten, false);
 
   if (!rewrite) {
     if (factory->Save(kMergedTableFile)) {

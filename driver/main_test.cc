@@ -366,6 +366,47 @@ TEST_F(MainTest, FailedWriteBackIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ((std::vector<std::string>{longName, "tr.csv", "z.xml"}), FolderNames("."));
 }
 
+TEST_F(MainTest, LinkedFileIsReadAsTheFilesWrittenOneAfterTheOtherLeaveIt) {
+  // Pairs (C, B) then (B, A): 'A' becomes 'B', and 'B' becomes 'C'.
+  WriteTestFile("tr.csv",
+                "origin,en,ru\n"
+                ",English,Russian\n"
+                "\"C\",\"\",\"B\"\n"
+                "\"B\",\"\",\"A\"");
+  // b.xml is a link to a.xml, which comes first: by the time b.xml is read,
+  // a.xml holds 'B', so b.xml becomes 'C' (a file of its own now).
+  WriteTestFile("a.xml", "'A'");
+  ASSERT_EQ(0, symlink("a.xml", "b.xml"));
+  // d.xml is a link to e.xml, which comes after it: e.xml is read as it was.
+  WriteTestFile("e.xml", "'A'");
+  ASSERT_EQ(0, symlink("e.xml", "d.xml"));
+  // z.xml is a link to a.xml read a group of files later, while a.xml's group
+  // may still be being put in place.
+  std::vector<std::string> names = {"a.xml", "b.xml", "d.xml", "e.xml"};
+  for (int i = 0; i < 70; ++i) {
+    names.push_back("m" + std::to_string(100 + i) + ".xml");
+    WriteTestFile(names.back(), "'A'");
+  }
+  ASSERT_EQ(0, symlink("a.xml", "z.xml"));
+  names.push_back("tr.csv");
+  names.push_back("z.xml");
+
+  const RunResult run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("'B'", ReadTestFile("a.xml"));
+  EXPECT_EQ("'C'", ReadTestFile("b.xml"));
+  EXPECT_EQ("'B'", ReadTestFile("d.xml"));
+  EXPECT_EQ("'B'", ReadTestFile("e.xml"));
+  EXPECT_EQ("'B'", ReadTestFile("m169.xml"));
+  // a.xml holds 'B' after b.xml's rewrite; z.xml reads it and gets 'C'.
+  EXPECT_EQ("'C'", ReadTestFile("z.xml"));
+  struct stat info;
+  ASSERT_EQ(0, lstat("b.xml", &info));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(names, FolderNames("."));
+  EXPECT_EQ(77u, run.lines.size());  // Start, 75 files, the summary: no errors.
+}
+
 TEST_F(MainTest, FailedSaveIsReportedAndTheSummaryFollows) {
   WriteTestFile("tr.csv", kTable);
   WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n");

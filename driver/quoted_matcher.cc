@@ -26,18 +26,26 @@
 // earlier step replaced (so the first scan found it there, and it survives
 // unless it overlaps a replaced stretch) or across a sentence an earlier step
 // inserted. After each step it looks for a later step's form across every
-// inserted sentence: a margin of one pattern length on either side, scanned
-// only when a quick test (MayChainAfter) cannot rule such a form out. While
-// none shows up, the occurrences of each step are the first scan's ones that
-// overlap nothing replaced, and ReplaceAll takes them left to right, skipping
-// overlaps. The whole text is then rebuilt once.
+// inserted sentence. A form without inner quotes can only start at a quote
+// byte of the sentence or at its opening quote, and ends at the next quote
+// byte, the closing quote at the latest: whether one stands there is known
+// once per step (WhatMayFollow). One with inner quotes, which a quick test
+// there cannot rule out, is looked for in the text: it may start as far
+// before the sentence as its last inner quote and end as far after it as it
+// is long (reachBefore_, reachAfter_). When those windows around the step's
+// sentences add up to more than the text, the text as it stands is scanned
+// whole instead, so a step never costs more than a pass over the text, which
+// is what the plain algorithm pays for every step. While none shows up, the
+// occurrences of each step are the first scan's ones that overlap nothing
+// replaced, and ReplaceAll takes them left to right, skipping overlaps. The
+// whole text is then rebuilt once.
 //
 // When a later form does show up across inserted text (a chain: S1 == T2 and
 // the like), ApplyStepByStep starts again from the original text and runs the
 // steps one by one with ReplaceAll, but only those that may occur: the first
-// scan's steps, plus any found again in the margins around what each step
-// inserted. A step outside that set does not occur in the text as it stands,
-// so skipping it changes nothing.
+// scan's steps, plus any found again in the same windows around what each
+// step inserted, merged where they touch. A step outside that set does not
+// occur in the text as it stands, so skipping it changes nothing.
 
 namespace {
 
@@ -59,7 +67,6 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
   // is empty, or equal to its sentence, never changes the text: it gets none.
   std::vector<std::string> keys;
   std::vector<uint32_t> order;
-  std::vector<std::string_view> quoteFreeSorted;
   std::unordered_map<std::string_view, int32_t> quoteFreeLast;  // Ends of the chains.
   for (const Pair& pair : pairs) {
     const String& translation = pair.second;
@@ -77,13 +84,11 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     key.push_back(kQuoteSymbol);
     for (char c : translation) key.push_back(static_cast<char>(Fold(c)));
     key.push_back(kQuoteSymbol);
-    longest_ = std::max(longest_, key.size());
     if (!has_quote) {
       const std::string_view view(translation);
       const auto found = quoteFreeLast.try_emplace(view, static_cast<int32_t>(index));
       if (found.second) {
         quoteFree_.emplace(view, static_cast<int32_t>(index));
-        quoteFreeSorted.push_back(view);
       } else {
         nextSameKey_[found.first->second] = static_cast<int32_t>(index);
         found.first->second = static_cast<int32_t>(index);
@@ -95,6 +100,11 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       keys.emplace_back();
       continue;
     }
+    // Such a form may run across an inserted sentence from as far before it
+    // as its last inner quote (which then stands on the sentence's opening
+    // quote), and end up to its length, less one, after the sentence's end.
+    reachBefore_ = std::max(reachBefore_, 1 + key.find_last_of(kQuoteSymbol, key.size() - 2));
+    reachAfter_ = std::max(reachAfter_, key.size() - 1);
     for (size_t at = 1; has_quote && at + 1 < key.size() && !manyInnerQuotes_; ++at) {
       if (key[at] != static_cast<char>(kQuoteSymbol)) continue;
       afterInnerQuote_.push_back(key.substr(at + 1));
@@ -188,9 +198,9 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     }
   }
 
-  std::sort(quoteFreeSorted.begin(), quoteFreeSorted.end());
-  mayChain_.reserve(pairs_.size());
-  for (const Pair* pair : pairs_) mayChain_.push_back(MayChainAfter(pair->first, quoteFreeSorted));
+  afterStep_.reserve(2 * pairs_.size());
+  for (uint32_t step = 0; step < 2 * pairs_.size(); ++step)
+    afterStep_.push_back(WhatMayFollow(step));
 }
 
 inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
@@ -220,7 +230,13 @@ inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const
 
 void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* matches) const {
   if (!quoteFree_.empty()) ScanQuoteFree(data, size, matches);
+  ScanWithQuotes(data, size, matches);
+}
+
+void CQuotedMatcher::ScanWithQuotes(const char* data, size_t size,
+                                    std::vector<TMatch>* matches) const {
   if (states_.size() <= 2) return;  // No keys in the automaton.
+  scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   const uint8_t* symbols = edgeSymbol_.data();
   uint32_t state = 0;
@@ -262,6 +278,7 @@ void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* ma
 
 void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
                                    std::vector<TMatch>* matches) const {
+  scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   size_t open = 0;
   while (open < size && !IsQuote(bytes[open])) ++open;
@@ -285,28 +302,43 @@ void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
   }
 }
 
-bool CQuotedMatcher::MayChainAfter(const String& sentence,
-                                   const std::vector<std::string_view>& quoteFreeSorted) const {
-  // A key's match across a sentence just put between kept quotes either
-  // starts inside the sentence (at a quote byte of it), or starts at the
-  // opening quote and goes on with the sentence's bytes, or runs through that
-  // quote as one of its own inner quotes and goes on with the sentence's bytes.
-  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return true;
-  const std::string_view view(sentence);
-  const auto candidate =
-      std::lower_bound(quoteFreeSorted.begin(), quoteFreeSorted.end(), view);
-  if (candidate != quoteFreeSorted.end() && candidate->substr(0, view.size()) == view) return true;
-  if (states_.size() > 2) {
-    uint32_t state = 1;
-    for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
-      state = Child(state, static_cast<unsigned char>(sentence[i]));
+CQuotedMatcher::TAfter CQuotedMatcher::WhatMayFollow(uint32_t step) const {
+  const String& sentence = pairs_[step / 2]->first;
+  // A form without inner quotes across the sentence put between the kept
+  // quotes Q starts at a quote byte of Q S Q and ends at the next one: which
+  // ones stand there is known now.
+  const char quote = step % 2 ? '"' : '\'';
+  const String around = quote + sentence + quote;
+  size_t open = 0;
+  for (size_t close = 1; close < around.size(); ++close) {
+    if (!IsQuote(static_cast<unsigned char>(around[close]))) continue;
+    if (around[close] == around[open] && close > open + 1) {
+      const auto found =
+          quoteFree_.find(std::string_view(around).substr(open + 1, close - open - 1));
+      const uint32_t kind = around[open] == '"' ? 1 : 0;
+      if (found != quoteFree_.end()) {
+        for (int32_t pair = found->second; pair >= 0; pair = nextSameKey_[pair]) {
+          if (2 * static_cast<uint32_t>(pair) + kind > step) return TAfter::kChain;
+        }
+      }
     }
-    if (state != 0) return true;
+    open = close;
   }
+  // A form with inner quotes either starts inside the sentence (at a quote
+  // byte of it), or starts at the opening quote and goes on with the
+  // sentence's bytes, or runs through that quote as one of its own inner
+  // quotes and goes on with the sentence's bytes.
+  if (states_.size() <= 2) return TAfter::kNothing;
+  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return TAfter::kLook;
+  uint32_t state = 1;
+  for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
+    state = Child(state, static_cast<unsigned char>(sentence[i]));
+  }
+  if (state != 0) return TAfter::kLook;
   for (const std::string& rest : afterInnerQuote_) {
-    if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return true;
+    if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return TAfter::kLook;
   }
-  return false;
+  return TAfter::kNothing;
 }
 
 size_t CQuotedMatcher::PatternLength(uint32_t step) const { return shape_[step / 2] / 2 + 2; }
@@ -346,15 +378,12 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
   // Replaced translations (the bytes between the kept quotes) of the original
   // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
-  const char* const original = text->data();
-  const size_t margin = longest_ - 1;
+  size_t size = text->size();  // Of the text as it now stands.
   std::vector<size_t> inserted;
-  std::vector<TMatch> found;
-  std::string window;
   for (size_t first = 0; first < matches.size();) {
     const uint32_t step = matches[first].step;
     const size_t length = PatternLength(step);
-    const String& sentence = pairs_[step / 2]->first;
+    const size_t sentence_size = pairs_[step / 2]->first.size();
     size_t last = first;
     size_t taken_end = 0;
     inserted.clear();
@@ -370,90 +399,134 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
       if (after != spans.begin() && std::prev(after)->second.end > begin) continue;
       spans.emplace_hint(after, begin + 1, TSpan{end - 1, step});
       inserted.push_back(begin + 1);
+      size = size - (length - 2) + sentence_size;
       taken_end = end;
     }
     first = last;
-    if (inserted.empty() || !mayChain_[step / 2]) continue;
-
-    // Look for a later step's form across each inserted sentence: the text as
-    // it now stands, up to `margin` bytes on either side of the sentence.
-    for (size_t start : inserted) {
-      const auto here = spans.find(start);
-      std::vector<std::string_view> left;  // Pieces, nearest first.
-      size_t need = margin;
-      size_t position = start;
-      for (auto piece = here; need > 0;) {
-        const bool has_previous = piece != spans.begin();
-        const size_t plain_start = has_previous ? std::prev(piece)->second.end : 0;
-        const size_t take = std::min(need, position - plain_start);
-        left.emplace_back(original + position - take, take);
-        need -= take;
-        position -= take;
-        if (need == 0 || !has_previous) break;
-        --piece;
-        const String& previous = pairs_[piece->second.step / 2]->first;
-        const size_t tail = std::min(need, previous.size());
-        left.emplace_back(previous.data() + previous.size() - tail, tail);
-        need -= tail;
-        position = piece->first;
-      }
-      window.clear();
-      for (auto piece = left.rbegin(); piece != left.rend(); ++piece) window += *piece;
-      const size_t inserted_start = window.size();
-      window += sentence;
-      const size_t inserted_end = window.size();
-      need = margin;
-      position = here->second.end;
-      for (auto piece = std::next(here); need > 0;) {
-        const size_t plain_end = piece != spans.end() ? piece->first : text->size();
-        const size_t take = std::min(need, plain_end - position);
-        window.append(original + position, take);
-        need -= take;
-        if (need == 0 || piece == spans.end()) break;
-        const String& next = pairs_[piece->second.step / 2]->first;
-        const size_t head = std::min(need, next.size());
-        window.append(next.data(), head);
-        need -= head;
-        position = piece->second.end;
-        ++piece;
-      }
-      found.clear();
-      Scan(window.data(), window.size(), &found);
-      for (const TMatch& match : found) {
-        // A match across the sentence, or across the point where an empty
-        // sentence stands.
-        if (match.step > step && match.start < inserted_end &&
-            match.start + PatternLength(match.step) > inserted_start) {
-          return false;
-        }
-      }
-    }
+    if (inserted.empty() || afterStep_[step] == TAfter::kNothing) continue;
+    if (afterStep_[step] == TAfter::kChain) return false;
+    if (LaterStepAcross(spans, *text, step, inserted, size)) return false;
   }
 
   String result;
-  size_t size = text->size();
-  for (const auto& span : spans) {
-    size = size - (span.second.end - span.first) + pairs_[span.second.step / 2]->first.size();
-  }
   result.reserve(size);
-  size_t position = 0;
-  for (const auto& span : spans) {
-    result.append(original + position, span.first - position);
-    result.append(pairs_[span.second.step / 2]->first);
-    position = span.second.end;
-  }
-  result.append(original + position, text->size() - position);
+  Assemble(*text, spans, UINT32_MAX, &result, nullptr);
   text->swap(result);
   return true;
+}
+
+void CQuotedMatcher::Assemble(const String& original, const std::map<size_t, TSpan>& spans,
+                              uint32_t step, String* out,
+                              std::vector<std::pair<size_t, size_t>>* sentences) const {
+  size_t position = 0;
+  for (const auto& span : spans) {
+    out->append(original, position, span.first - position);
+    const String& sentence = pairs_[span.second.step / 2]->first;
+    if (sentences != nullptr && span.second.step == step) {
+      sentences->emplace_back(out->size(), out->size() + sentence.size());
+    }
+    out->append(sentence);
+    position = span.second.end;
+  }
+  out->append(original, position, std::string::npos);
+}
+
+bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original,
+                                     uint32_t step, const std::vector<size_t>& inserted,
+                                     size_t size) const {
+  const String& sentence = pairs_[step / 2]->first;
+  std::vector<TMatch> found;
+  if (inserted.size() * (reachBefore_ + sentence.size() + reachAfter_) > size) {
+    // The windows would cost more than the whole text: scan the text as it
+    // stands, and find for each later form the first sentence that ends
+    // after its start (sentences of one step are apart and in order).
+    String current;
+    current.reserve(size);
+    std::vector<std::pair<size_t, size_t>> sentences;
+    Assemble(original, spans, step, &current, &sentences);
+    ScanWithQuotes(current.data(), current.size(), &found);
+    for (const TMatch& match : found) {
+      if (match.step <= step) continue;
+      const auto across = std::upper_bound(
+          sentences.begin(), sentences.end(), match.start,
+          [](size_t start, const std::pair<size_t, size_t>& at) { return start < at.second; });
+      if (across != sentences.end() && across->first < match.start + PatternLength(match.step)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Around each inserted sentence: the text as it now stands, reachBefore_
+  // bytes before it and reachAfter_ after it.
+  std::string window;
+  for (size_t start : inserted) {
+    const auto here = spans.find(start);
+    std::vector<std::string_view> left;  // Pieces, nearest first.
+    size_t need = reachBefore_;
+    size_t position = start;
+    for (auto piece = here; need > 0;) {
+      const bool has_previous = piece != spans.begin();
+      const size_t plain_start = has_previous ? std::prev(piece)->second.end : 0;
+      const size_t take = std::min(need, position - plain_start);
+      left.emplace_back(original.data() + position - take, take);
+      need -= take;
+      position -= take;
+      if (need == 0 || !has_previous) break;
+      --piece;
+      const String& previous = pairs_[piece->second.step / 2]->first;
+      const size_t tail = std::min(need, previous.size());
+      left.emplace_back(previous.data() + previous.size() - tail, tail);
+      need -= tail;
+      position = piece->first;
+    }
+    window.clear();
+    for (auto piece = left.rbegin(); piece != left.rend(); ++piece) window += *piece;
+    const size_t inserted_start = window.size();
+    window += sentence;
+    const size_t inserted_end = window.size();
+    need = reachAfter_;
+    position = here->second.end;
+    for (auto piece = std::next(here); need > 0;) {
+      const size_t plain_end = piece != spans.end() ? piece->first : original.size();
+      const size_t take = std::min(need, plain_end - position);
+      window.append(original.data() + position, take);
+      need -= take;
+      if (need == 0 || piece == spans.end()) break;
+      const String& next = pairs_[piece->second.step / 2]->first;
+      const size_t head = std::min(need, next.size());
+      window.append(next.data(), head);
+      need -= head;
+      position = piece->second.end;
+      ++piece;
+    }
+    found.clear();
+    ScanWithQuotes(window.data(), window.size(), &found);
+    for (const TMatch& match : found) {
+      // A match across the sentence, or across the point where an empty
+      // sentence stands.
+      if (match.step > step && match.start < inserted_end &&
+          match.start + PatternLength(match.step) > inserted_start) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& matches) const {
   // Steps that may occur in the text as it stands.
   std::set<uint32_t> pending;
   for (const TMatch& match : matches) pending.insert(match.step);
-  const size_t margin = longest_ - 1;
   std::vector<std::pair<size_t, size_t>> inserted;
   std::vector<TMatch> found;
+  // The window around an inserted stretch, quotes included, as around the
+  // sentence between them in ApplyWithoutChains.
+  const auto window_of = [this, text](const std::pair<size_t, size_t>& stretch) {
+    const size_t start = stretch.first + 1;
+    return std::make_pair(start > reachBefore_ ? start - reachBefore_ : 0,
+                          std::min(text->size(), stretch.second - 1 + reachAfter_));
+  };
   while (!pending.empty()) {
     const uint32_t step = *pending.begin();
     pending.erase(pending.begin());
@@ -462,14 +535,12 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& ma
     // Windows around the inserted stretches, merged where they touch.
     size_t index = 0;
     while (index < inserted.size()) {
-      const size_t window_start =
-          inserted[index].first > margin ? inserted[index].first - margin : 0;
-      size_t window_end = std::min(text->size(), inserted[index].second + margin);
+      const size_t window_start = window_of(inserted[index]).first;
+      size_t window_end = window_of(inserted[index]).second;
       for (++index; index < inserted.size(); ++index) {
-        const size_t next_start =
-            inserted[index].first > margin ? inserted[index].first - margin : 0;
-        if (next_start > window_end) break;
-        window_end = std::min(text->size(), inserted[index].second + margin);
+        const auto next = window_of(inserted[index]);
+        if (next.first > window_end) break;
+        window_end = next.second;
       }
       found.clear();
       Scan(text->data() + window_start, window_end - window_start, &found);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -16,7 +17,9 @@
 // then every "T" becomes "S", each as one ReplaceAll call, so a later pair sees
 // the text as the earlier ones left it. Apply() gives exactly that result, but
 // finds in one pass over the text which quoted translations occur: a pair
-// whose quoted forms do not occur costs nothing.
+// whose quoted forms do not occur costs nothing. Whatever the table and the
+// text, Apply() costs at most a small constant times the plain pair-by-pair
+// algorithm on the same input.
 //
 // Keeps pointers into `pairs`: the list must outlive the matcher, and neither
 // the list nor its strings may change while the matcher is in use.
@@ -32,6 +35,9 @@ class CQuotedMatcher {
 
   // States of the automaton, for measuring its size.
   size_t StateCount() const { return states_.size() - 1; }
+  // Bytes read by the automaton and the quote-free lookups since the matcher
+  // was built, for measuring how the work grows with the input.
+  size_t ScannedBytes() const { return scanned_; }
 
  private:
   struct TMatch {
@@ -50,12 +56,28 @@ class CQuotedMatcher {
   uint32_t Next(uint32_t state, unsigned char symbol) const;
   void Scan(const char* data, size_t size, std::vector<TMatch>* matches) const;
   void ScanQuoteFree(const char* data, size_t size, std::vector<TMatch>* matches) const;
-  bool MayChainAfter(const String& sentence,
-                     const std::vector<std::string_view>& quoteFreeSorted) const;
+  // After a step put its sentences back: whether a later step's form may
+  // run across one of them.
+  enum class TAfter : uint8_t {
+    kNothing,  // No later form can.
+    kChain,    // One without inner quotes stands across each of them.
+    kLook,     // One with inner quotes may: look at the text around them.
+  };
+  TAfter WhatMayFollow(uint32_t step) const;
+  void ScanWithQuotes(const char* data, size_t size, std::vector<TMatch>* matches) const;
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
   bool ApplyWithoutChains(String* text, const std::vector<TMatch>& matches) const;
+  // Whether a later step's form runs across one of the sentences that `step`
+  // just put at `inserted` (starts in the original text); `size` is the
+  // length of the text as it now stands.
+  bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
+                       const std::vector<size_t>& inserted, size_t size) const;
+  // The text as `spans` make it, from `original`; the places of the
+  // sentences of `step` go to *sentences when it is not null.
+  void Assemble(const String& original, const std::map<size_t, TSpan>& spans, uint32_t step,
+                String* out, std::vector<std::pair<size_t, size_t>>* sentences) const;
   void ApplyStepByStep(String* text, const std::vector<TMatch>& matches) const;
 
   std::vector<const Pair*> pairs_;
@@ -63,13 +85,16 @@ class CQuotedMatcher {
   // Per pair: the translation's length, times two, plus one when it holds a
   // quote byte; kept apart from the pairs so a match reads one word.
   std::vector<uint32_t> shape_;
-  size_t longest_ = 0;  // The longest quoted translation.
+  // How far a later form that runs across an inserted sentence may reach
+  // before the sentence's first byte and after its last one.
+  size_t reachBefore_ = 1;
+  size_t reachAfter_ = 1;
+  mutable size_t scanned_ = 0;
   // What follows a quote inside a quoted translation (null: too many to list).
   std::vector<std::string> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
-  // Per pair: whether a later form may run across its sentence once inserted
-  // (MayChainAfter, worked out once).
-  std::vector<uint8_t> mayChain_;
+  // Per step (two per pair): WhatMayFollow, worked out once.
+  std::vector<TAfter> afterStep_;
 
   // Translations without a quote byte: their quoted form stands exactly
   // between two quote bytes that follow each other, so they are found by one

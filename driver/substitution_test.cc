@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <list>
 #include <random>
 #include <string>
@@ -255,6 +257,161 @@ TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnRandomInputs) {
     }
   }
   EXPECT_GT(changed, 10000);  // The inputs do exercise replacements.
+}
+
+// Shapes that once made the matcher slow: translations far longer than the
+// rest, translations full of quote bytes, sentences with quotes that are put
+// back many times, and chains where a sentence is a later translation.
+class HostileCase {
+ public:
+  explicit HostileCase(uint32_t seed) : random_(seed) {}
+
+  String Word(size_t max_length, const char* alphabet) {
+    const size_t length = Below(max_length + 1);
+    String word;
+    for (size_t i = 0; i < length; ++i) word.push_back(alphabet[Below(strlen(alphabet))]);
+    return word;
+  }
+
+  // A long translation: a short unit repeated, sometimes with another end, so
+  // that the text's repeats of the unit follow it a long way without a match.
+  String Long() {
+    String unit = Word(3, "ab'\"");
+    if (unit.empty()) unit = "a'";
+    String word;
+    const size_t repeats = 5 + Below(40);
+    for (size_t i = 0; i < repeats; ++i) word += unit;
+    if (Below(2)) word.back() = 'z';
+    return word;
+  }
+
+  Pairs MakePairs() {
+    Pairs pairs;
+    const size_t count = 1 + Below(6);
+    String previous = "a";
+    for (size_t i = 0; i < count; ++i) {
+      String sentence = Word(4, "ab'\"");
+      String translation = Word(3, "ab'\"'\"");
+      switch (Below(5)) {
+        case 0:
+          translation = Long();
+          break;
+        case 1:  // Chained: matches what the last pair inserted.
+          translation = previous;
+          break;
+        case 2:  // A sentence with a quote, the kind that is checked after.
+          sentence = Word(2, "ab") + "'" + Word(2, "ab");
+          break;
+        default:
+          break;
+      }
+      if (translation.empty()) translation = "a";
+      previous = sentence;
+      pairs.emplace_back(sentence, translation);
+    }
+    return pairs;
+  }
+
+  String Text(const Pairs& pairs) {
+    String text;
+    const size_t pieces = Below(60);
+    std::vector<const std::pair<String, String>*> list;
+    for (const auto& pair : pairs) list.push_back(&pair);
+    for (size_t i = 0; i < pieces; ++i) {
+      const auto& pair = *list[Below(list.size())];
+      const char* quote = Below(3) ? "'" : "\"";
+      switch (Below(4)) {
+        case 0:  // A prefix of a translation: the automaton goes deep, then fails.
+          text += quote + pair.second.substr(0, Below(pair.second.size() + 1));
+          break;
+        case 1:
+          text += quote + pair.first + quote;
+          break;
+        default:
+          text += quote + pair.second + quote + Word(1, " '");
+          break;
+      }
+    }
+    return text;
+  }
+
+ private:
+  size_t Below(size_t limit) { return limit == 0 ? 0 : random_() % limit; }
+  std::mt19937 random_;
+};
+
+TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnHostileShapes) {
+  int changed = 0;
+  for (uint32_t seed = 1; seed <= 4000; ++seed) {
+    HostileCase random(seed);
+    const Pairs pairs = random.MakePairs();
+    const CQuotedMatcher matcher(pairs);
+    for (int round = 0; round < 3; ++round) {
+      const String text = random.Text(pairs);
+      const String expected = PlainSubstitute(text, pairs);
+      String result = text;
+      matcher.Apply(&result);
+      if (result != expected) {
+        std::string list;
+        for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
+        FAIL() << "seed " << seed << " pairs " << list << " text " << Quoted(text) << " expected "
+               << Quoted(expected) << " got " << Quoted(result);
+      }
+      changed += text != expected;
+    }
+  }
+  EXPECT_GT(changed, 4000);
+}
+
+// The largest the text grows while the plain algorithm runs, and the count of
+// its ReplaceAll calls.
+std::pair<size_t, size_t> PlainWork(String text, const Pairs& pairs) {
+  size_t largest = text.size();
+  size_t steps = 0;
+  for (const auto& pair : pairs) {
+    if (pair.second.empty()) continue;
+    for (const char* quote : {"'", "\""}) {
+      PlainReplaceAll(&text, quote + pair.second + quote, quote + pair.first + quote);
+      largest = std::max(largest, text.size());
+      ++steps;
+    }
+  }
+  return {largest, steps};
+}
+
+TEST(QuotedMatcherTest, ReadsTheTextAtMostTwiceAStep) {
+  // The plain algorithm reads the whole text once per step; whatever the
+  // shape, the matcher's scans stay within two such passes a step and one
+  // more for the first scan.
+  const String kLong = std::string(5000, 'b');
+  String kLongQuotes;
+  for (int i = 0; i < 1000; ++i) kLongQuotes += "y' 'x";
+  String many;  // 5000 times 'a'
+  for (int i = 0; i < 5000; ++i) many += "'a' ";
+  static const struct {
+    const char* name;
+    Pairs pairs;
+    String text;
+  } kCases[] = {
+      // A sentence with a quote put back 5,000 times, a long translation in
+      // the table.
+      {"long translation", {{"x'y", "a"}, {"S", kLong}}, many},
+      {"long translation first", {{"S", kLong}, {"x'y", "a"}}, many},
+      // The long translation's repeats follow each inserted sentence.
+      {"long translation with quotes", {{"x'y", "a"}, {"S", kLongQuotes}}, many},
+      // A chain: what the first pair puts back, the second takes.
+      {"chain", {{"x'y", "a"}, {"b", "x'y"}, {"S", kLongQuotes}}, many},
+      {"many quotes", {{"'", "a"}, {"S", "x"}}, many},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const CQuotedMatcher matcher(c.pairs);
+    String result = c.text;
+    matcher.Apply(&result);
+    ASSERT_EQ(PlainSubstitute(c.text, c.pairs), result);
+    const auto plain = PlainWork(c.text, c.pairs);
+    EXPECT_LE(matcher.ScannedBytes(), (2 * plain.second + 1) * plain.first);
+  }
 }
 
 TEST(QuotedMatcherTest, ManyPairsSharingPrefixesAndSuffixes) {

@@ -1,6 +1,8 @@
 #include "files/whole_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "files/whole_file_platform.h"
 
@@ -133,6 +135,7 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
 }
 
 CWholeFileBatch::~CWholeFileBatch() {
+  WaitForBackground();
   for (const TPending& file : pending) {
     CloseFile(file.file);
     std::remove(file.temporary.c_str());
@@ -142,30 +145,111 @@ CWholeFileBatch::~CWholeFileBatch() {
 bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size) {
   TPending file;
   file.path = path;
+  TFileIdentity target = {0, 0};
+  file.targetExists = IdentifyFile(path.c_str(), &target);
+  file.targetVolume = target.volume;
+  file.targetFile = target.file;
   file.file = CreateAndWrite(path, data, size, &file.temporary);
   if (file.file < 0) return false;
+  StartWriteBack(file.file);
   pending.push_back(std::move(file));
   return true;
 }
 
+bool CWholeFileBatch::Replaces(const char* path) const {
+  TFileIdentity identity;
+  if (pending.empty() && replacedInBackground.empty()) return false;
+  // A link may lead nowhere for a moment while its target is being replaced
+  // in the background: only once that is done can it be told.
+  if (!IdentifyFile(path, &identity)) return !replacedInBackground.empty();
+  for (const auto* group : {&pending, &replacedInBackground}) {
+    for (const TPending& file : *group) {
+      if (file.targetExists && file.targetVolume == identity.volume &&
+          file.targetFile == identity.file) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The folder part of a path, for telling folders apart: the separators of
+// every platform count, which at worst flushes one folder twice.
+String FolderPart(const String& path) {
+  const size_t separator = path.find_last_of("/\\");
+  return separator == String::npos ? String() : String(path.substr(0, separator + 1));
+}
+
+}  // namespace
+
 std::vector<String> CWholeFileBatch::Commit() {
-  // Flush every file before any of them replaces its target: the system can
-  // then put the group's data on the disk together.
+  std::vector<String> failed = WaitForBackground();
+  for (String& path : PutGroupInPlace(pending)) failed.push_back(std::move(path));
+  pending.clear();
+  return failed;
+}
+
+std::vector<String> CWholeFileBatch::CommitInBackground() {
+  std::vector<String> failed = WaitForBackground();
+  if (pending.empty()) return failed;
+  inBackground.swap(pending);
+  replacedInBackground = inBackground;
+  try {
+    committer = std::thread([this] { failedInBackground = PutGroupInPlace(inBackground); });
+  } catch (const std::system_error&) {
+    // No thread to be had: put them in place here and now.
+    failedInBackground = PutGroupInPlace(inBackground);
+  }
+  return failed;
+}
+
+std::vector<String> CWholeFileBatch::WaitForBackground() {
+  if (committer.joinable()) committer.join();
+  inBackground.clear();
+  replacedInBackground.clear();
+  std::vector<String> failed;
+  failed.swap(failedInBackground);
+  return failed;
+}
+
+std::vector<String> CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
+  // Every file's write to the disk began when it was added: wait for all of
+  // them before any replaces its target.
   std::vector<bool> onDisk;
-  onDisk.reserve(pending.size());
-  for (const TPending& file : pending) {
+  onDisk.reserve(group.size());
+  for (const TPending& file : group) {
     bool flushed = FlushToDisk(file.file);
     onDisk.push_back(CloseFile(file.file) && flushed);
   }
-  std::vector<String> failed;
-  for (size_t i = 0; i < pending.size(); ++i) {
-    if (!onDisk[i]) std::remove(pending[i].temporary.c_str());
-    if (!onDisk[i] || !PutInPlace(pending[i].temporary, pending[i].path)) {
-      failed.push_back(pending[i].path);
+  std::vector<bool> failed(group.size(), false);
+  std::vector<String> folders;  // Each with the first path put in place there.
+  std::vector<size_t> folderPath;
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (!onDisk[i]) std::remove(group[i].temporary.c_str());
+    if (!onDisk[i] || !PutInPlace(group[i].temporary, group[i].path)) {
+      failed[i] = true;
+      continue;
+    }
+    const String folder = FolderPart(group[i].path);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+      folderPath.push_back(i);
     }
   }
-  pending.clear();
-  return failed;
+  // The renames themselves, once per folder.
+  for (size_t f = 0; f < folders.size(); ++f) {
+    if (FlushFolderOf(group[folderPath[f]].path.c_str())) continue;
+    for (size_t i = 0; i < group.size(); ++i) {
+      if (FolderPart(group[i].path) == folders[f]) failed[i] = true;
+    }
+  }
+  std::vector<String> paths;
+  for (size_t i = 0; i < group.size(); ++i) {
+    if (failed[i]) paths.push_back(group[i].path);
+  }
+  return paths;
 }
 
 bool SafeReplace(const String& temporary, const String& target) {

@@ -2,6 +2,7 @@
 #define XMLTR_FILES_WHOLE_FILE_H_
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "files/string_helpers.h"
@@ -23,10 +24,15 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 // Writes a group of files as WriteWholeFile writes each one, but lets the
 // system put their data on the disk together, which is much cheaper than one
 // file after the other. Add() writes a file's new contents to a temporary file
-// beside it; Commit() puts every added file on the disk, then each in its
-// target's place. No target is touched before its new contents stand complete
-// on the disk. The destructor drops what was added and not committed. Each
-// added file holds an open descriptor until Commit(): commit every few dozen.
+// beside it and has the system start putting them on the disk; Commit() waits
+// until every added file is on the disk, puts each in its target's place, and
+// then puts the folders' new entries on the disk too, so that the
+// replacements survive a power cut. No target is touched before its new
+// contents stand complete on the disk. CommitInBackground() does the same on
+// a thread of the batch's own while the caller goes on adding the next group.
+// The destructor waits for a group in the background and drops what was
+// added and not committed. Each added file holds an open descriptor until it
+// is committed: commit every few dozen.
 class CWholeFileBatch {
  public:
   CWholeFileBatch() = default;
@@ -37,9 +43,22 @@ class CWholeFileBatch {
   // False when the temporary file cannot be created or written; the target
   // is untouched and nothing is left beside it.
   bool Add(const String& path, const void* data, uint32_t size);
-  // The paths, in the order added, whose files could not be put in place; each
-  // is left as WriteWholeFile leaves a target it failed to write.
+  // Whether the file at `path`, links followed, is one that an added file
+  // (committed in the background or not yet committed) is to replace: it must
+  // be read after Commit(), not before, to be read as the files written one
+  // after the other would leave it. Also true for a path that leads to no file
+  // while a group is in the background.
+  bool Replaces(const char* path) const;
+  // Puts every added file in place, after the group in the background if
+  // there is one. The paths, in the order added, whose files could not be put
+  // in place, or whose folder could not be put on the disk after they were;
+  // the first are left as WriteWholeFile leaves a target it failed to write,
+  // the others hold their new contents.
   std::vector<String> Commit();
+  // Waits for the group in the background, if any, then hands the added files
+  // over to be put in place in the background, and returns at once: with the
+  // paths of the earlier group that failed, as Commit() reports them.
+  std::vector<String> CommitInBackground();
   size_t Size() const { return pending.size(); }
 
  private:
@@ -47,8 +66,21 @@ class CWholeFileBatch {
     String path;
     String temporary;
     int file;
+    // What the path named when added (device and file number), if anything.
+    bool targetExists;
+    uint64_t targetVolume;
+    uint64_t targetFile;
   };
+  static std::vector<String> PutGroupInPlace(const std::vector<TPending>& group);
+  std::vector<String> WaitForBackground();
+
   std::vector<TPending> pending;
+  // The group in the background: its files belong to the thread until it is
+  // joined; the caller's thread keeps a copy of what they replace.
+  std::thread committer;
+  std::vector<TPending> inBackground;
+  std::vector<String> failedInBackground;
+  std::vector<TPending> replacedInBackground;
 };
 
 // 22 unpredictable characters of [A-Za-z0-9_], for temporary and backup names.

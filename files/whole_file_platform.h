@@ -24,8 +24,39 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken);
 // The count of bytes written, at least 1; -1 on an error.
 int64_t WriteSome(int file, const void* data, size_t size);
 
-// Asks the system to put the file's data on the disk; false when it fails.
+// Asks the system to put the file's data on the disk and waits until it is
+// there; false when it fails. (Windows: _commit, which is FlushFileBuffers.)
 bool FlushToDisk(int file);
+
+// Asks the system to start putting the file's written data on the disk, and
+// returns without waiting: a later FlushToDisk then has less to wait for.
+// Only a hint; nothing depends on it. (Linux: sync_file_range with
+// SYNC_FILE_RANGE_WRITE. A platform without such a call does nothing, as
+// Windows does: FlushToDisk does all the work there.)
+void StartWriteBack(int file);
+
+// Puts on the disk the entries of the folder that holds the file `path` (the
+// folder part of the path, or the current folder when it has none): names
+// created, renamed or removed there survive a power cut once this returned
+// true; false when it fails. (POSIX: fsync of the folder opened read-only. On
+// Windows a folder can be flushed only through a handle opened with
+// FILE_FLAG_BACKUP_SEMANTICS and write access; where renames are made with
+// MOVEFILE_WRITE_THROUGH, or the folder cannot be opened so, return true.)
+bool FlushFolderOf(const char* path);
+
+// What tells two names of one file apart from names of two files: the same
+// file, reached through any link or name, has the same identity.
+struct TFileIdentity {
+  uint64_t volume;
+  uint64_t file;
+};
+
+// The identity of the file at `path`, links followed; false when nothing can
+// be found there. (POSIX: st_dev and st_ino of stat. Windows: a handle opened
+// with CreateFileW, no access asked, FILE_FLAG_BACKUP_SEMANTICS, then
+// GetFileInformationByHandle: dwVolumeSerialNumber, nFileIndexHigh and
+// nFileIndexLow.)
+bool IdentifyFile(const char* path, TFileIdentity* identity);
 
 // Closes the file; false when closing reports an error.
 bool CloseFile(int file);

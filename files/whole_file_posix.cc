@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
+#include <string>
 
 #include "files/whole_file_platform.h"
 
@@ -72,6 +74,36 @@ bool FlushToDisk(int file) {
     result = fsync(file);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+
+void StartWriteBack(int file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
+bool FlushFolderOf(const char* path) {
+  const char* slash = strrchr(path, '/');
+  const std::string folder = slash == nullptr ? "."
+                             : slash == path  ? "/"
+                                              : std::string(path, slash);
+  int dir;
+  do {
+    dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (dir < 0 && errno == EINTR);
+  if (dir < 0) return false;
+  const bool flushed = FlushToDisk(dir);
+  return close(dir) == 0 && flushed;
+}
+
+bool IdentifyFile(const char* path, TFileIdentity* identity) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  identity->volume = static_cast<uint64_t>(status.st_dev);
+  identity->file = static_cast<uint64_t>(status.st_ino);
+  return true;
 }
 
 bool CloseFile(int file) {

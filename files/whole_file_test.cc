@@ -263,6 +263,106 @@ TEST_F(WholeFileTest, BatchReportsWhatItCouldNotReplaceAndDropsWhatWasNotCommitt
   EXPECT_EQ(Names{}, FolderNames("d.xml"));
 }
 
+TEST_F(WholeFileTest, BatchKnowsWhichFilesItReplaces) {
+  WriteTestFile("a.xml", "a");
+  WriteTestFile("other.xml", "other");
+  ASSERT_EQ(0, symlink("a.xml", "soft.xml"));
+  ASSERT_EQ(0, link("a.xml", "hard.xml"));
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  ASSERT_EQ(0, symlink("../a.xml", "sub/up.xml"));
+  CWholeFileBatch batch;
+  EXPECT_FALSE(batch.Replaces("a.xml"));
+  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+  ASSERT_TRUE(batch.Add("new.xml", "new", 3));  // No target yet: replaces nothing.
+  // The target under any of its names, and nothing else.
+  for (const char* same : {"a.xml", "./a.xml", "soft.xml", "hard.xml", "sub/up.xml"}) {
+    EXPECT_TRUE(batch.Replaces(same)) << same;
+  }
+  for (const char* other : {"other.xml", "new.xml", "missing.xml", "sub"}) {
+    EXPECT_FALSE(batch.Replaces(other)) << other;
+  }
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  EXPECT_FALSE(batch.Replaces("a.xml"));
+  EXPECT_EQ("new a", ReadTestFile("soft.xml"));
+  EXPECT_EQ("a", ReadTestFile("hard.xml"));  // The old file, under its other name.
+}
+
+TEST_F(WholeFileTest, BatchPutsFilesOfSeveralFoldersInPlace) {
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  WriteTestFile("sub/a.xml", "old");
+  const std::string absolute = dir.path() + "/b.xml";
+  CWholeFileBatch batch;
+  ASSERT_TRUE(batch.Add("sub/a.xml", "new a", 5));
+  ASSERT_TRUE(batch.Add(absolute, "new b", 5));
+  ASSERT_TRUE(batch.Add("c.xml", "new c", 5));
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  EXPECT_EQ("new a", ReadTestFile("sub/a.xml"));
+  EXPECT_EQ("new b", ReadTestFile("b.xml"));
+  EXPECT_EQ("new c", ReadTestFile("c.xml"));
+  EXPECT_EQ((Names{"b.xml", "c.xml", "sub"}), FolderNames("."));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("sub"));
+}
+
+TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
+  WriteTestFile("a.xml", "old a");
+  ASSERT_EQ(0, symlink("a.xml", "link.xml"));
+  ASSERT_EQ(0, mkdir("d.xml", 0755));
+  {
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+    ASSERT_TRUE(batch.Add("d.xml", "d", 1));  // A folder is never replaced.
+    EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+    EXPECT_EQ(0u, batch.Size());
+    // What the group in the background replaces, under any name.
+    EXPECT_TRUE(batch.Replaces("link.xml"));
+    ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
+    // The next hand-over reports the group before.
+    EXPECT_EQ(std::vector<String>{"d.xml"}, batch.CommitInBackground());
+    EXPECT_EQ("new a", ReadTestFile("a.xml"));
+    EXPECT_FALSE(batch.Replaces("a.xml"));
+    ASSERT_TRUE(batch.Add("c.xml", "new c", 5));
+    // Commit waits for the group in the background, then puts the rest in
+    // place.
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    EXPECT_EQ("new b", ReadTestFile("b.xml"));
+    EXPECT_EQ("new c", ReadTestFile("c.xml"));
+    ASSERT_TRUE(batch.Add("e.xml", "new e", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+  }  // The destructor waits for the group in the background.
+  EXPECT_EQ("new e", ReadTestFile("e.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml", "link.xml"}), FolderNames("."));
+}
+
+TEST_F(WholeFileTest, PlatformFlushesFoldersAndIdentifiesFiles) {
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  for (const std::string& path : {std::string("a.xml"), std::string("sub/a.xml"),
+                                  dir.path() + "/a.xml", std::string("/a.xml")}) {
+    EXPECT_TRUE(FlushFolderOf(path.c_str())) << path;
+  }
+  EXPECT_FALSE(FlushFolderOf("missing/a.xml"));
+
+  WriteTestFile("a.xml", "a");
+  WriteTestFile("b.xml", "b");
+  ASSERT_EQ(0, symlink("a.xml", "link.xml"));
+  TFileIdentity a = {}, b = {}, link = {}, missing = {};
+  ASSERT_TRUE(IdentifyFile("a.xml", &a));
+  ASSERT_TRUE(IdentifyFile("b.xml", &b));
+  ASSERT_TRUE(IdentifyFile("link.xml", &link));
+  EXPECT_FALSE(IdentifyFile("missing.xml", &missing));
+  EXPECT_TRUE(a.volume == link.volume && a.file == link.file);
+  EXPECT_FALSE(a.volume == b.volume && a.file == b.file);
+
+  // Starting the write-back early changes nothing of what the file holds.
+  bool nameTaken = false;
+  const int file = CreateExclusive("c.xml", "c.xml", &nameTaken);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(3, WriteSome(file, "new", 3));
+  StartWriteBack(file);
+  EXPECT_TRUE(FlushToDisk(file));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ("new", ReadTestFile("c.xml"));
+}
+
 TEST_F(WholeFileTest, RandomNamesUseTheAlphabetEvenly) {
   String first = MakeRandomName();
   String second = MakeRandomName();
