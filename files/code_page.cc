@@ -112,9 +112,12 @@ int Utf8ToCp1251(const char* text, char* output) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   for (;;) {
     uint32_t c = *p == 0 ? 0 : DecodeUtf8(&p);
-    // A character past the basic plane takes two code units.
+    // A character past the basic plane takes two code units, and each of
+    // them becomes "?", as in the system's own conversion. One byte per code
+    // unit: the output never outgrows the units.
     units += c > 0xFFFF ? 2 : 1;
-    if (units > kCodePageBufferSize || size >= kCodePageBufferSize) break;
+    if (units > kCodePageBufferSize) break;
+    if (c > 0xFFFF) output[size++] = '?';
     output[size++] = CharToByte(c);
     if (c == 0) return size;
   }

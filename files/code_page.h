@@ -12,7 +12,9 @@ int Cp1251ToUtf8(const char* text, char* output);
 
 // Converts NUL-terminated UTF-8 text to windows-1251 into `output`, a buffer
 // of kCodePageBufferSize bytes. A character the code page lacks, and each
-// invalid UTF-8 sequence, becomes "?". Returns the bytes written, NUL
+// invalid UTF-8 sequence, becomes "?"; a character past U+FFFF becomes "??",
+// one for each of its UTF-16 code units, as in the system's own conversion on
+// Windows. Returns the bytes written, NUL
 // included, or 0 when the text does not fit (more than 4095 UTF-16 code
 // units; a character past U+FFFF counts two); output then holds an empty text.
 int Utf8ToCp1251(const char* text, char* output);

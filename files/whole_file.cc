@@ -1,7 +1,5 @@
 #include "files/whole_file.h"
 
-#include <cstdio>
-
 #include "files/whole_file_platform.h"
 
 namespace {
@@ -48,7 +46,7 @@ int CreateAndWrite(const String& path, const void* data, uint32_t size, String* 
   if (file < 0) return -1;
   if (!WriteAll(file, static_cast<const char*>(data), size)) {
     CloseFile(file);
-    std::remove(temporary->c_str());
+    RemoveFile(temporary->c_str());
     return -1;
   }
   return file;
@@ -60,7 +58,7 @@ bool PutInPlace(const String& temporary, const String& path) {
   // The temporary file is dropped while the target's name holds a file; with
   // no file there it is the only copy of the contents on the disk, and stays.
   bool isFolder = false;
-  if (PathExists(path.c_str(), &isFolder)) std::remove(temporary.c_str());
+  if (PathExists(path.c_str(), &isFolder)) RemoveFile(temporary.c_str());
   return false;
 }
 
@@ -126,7 +124,7 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
   bool flushed = FlushToDisk(file);
   bool closed = CloseFile(file);
   if (!flushed || !closed) {
-    std::remove(temporary.c_str());
+    RemoveFile(temporary.c_str());
     return false;
   }
   return PutInPlace(temporary, path);
@@ -135,7 +133,7 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
 CWholeFileBatch::~CWholeFileBatch() {
   for (const TPending& file : pending) {
     CloseFile(file.file);
-    std::remove(file.temporary.c_str());
+    RemoveFile(file.temporary.c_str());
   }
 }
 
@@ -159,7 +157,7 @@ std::vector<String> CWholeFileBatch::Commit() {
   }
   std::vector<String> failed;
   for (size_t i = 0; i < pending.size(); ++i) {
-    if (!onDisk[i]) std::remove(pending[i].temporary.c_str());
+    if (!onDisk[i]) RemoveFile(pending[i].temporary.c_str());
     if (!onDisk[i] || !PutInPlace(pending[i].temporary, pending[i].path)) {
       failed.push_back(pending[i].path);
     }
@@ -171,7 +169,7 @@ std::vector<String> CWholeFileBatch::Commit() {
 bool SafeReplace(const String& temporary, const String& target) {
   bool isFolder = false;
   if (!PathExists(target.c_str(), &isFolder)) {
-    return std::rename(temporary.c_str(), target.c_str()) == 0;
+    return RenameFile(temporary.c_str(), target.c_str());
   }
   // A folder is not replaced by a file.
   if (isFolder) return false;
@@ -185,10 +183,10 @@ bool SafeReplace(const String& temporary, const String& target) {
     if (!moved && !nameTaken) return false;
   }
   if (!moved) return false;
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!RenameFile(temporary.c_str(), target.c_str())) {
     // Give the target's name its old contents back rather than leave it empty.
-    std::rename(backup.c_str(), target.c_str());
+    RenameFile(backup.c_str(), target.c_str());
     return false;
   }
-  return std::remove(backup.c_str()) == 0;
+  return RemoveFile(backup.c_str());
 }

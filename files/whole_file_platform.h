@@ -18,7 +18,9 @@ int64_t ReadSome(int file, void* data, size_t size);
 // Creates the file `path` for writing, only if no file, folder or link of that
 // name exists (*nameTaken is then set); a link there is never followed. The
 // file gets the permission bits of the file at `model` when there is one, the
-// defaults for a new file otherwise. -1 on failure.
+// defaults for a new file otherwise. -1 on failure, and also when `model` is a
+// file the platform marks as not to be replaced (the read-only attribute on
+// Windows).
 int CreateExclusive(const char* path, const char* model, bool* nameTaken);
 
 // The count of bytes written, at least 1; -1 on an error.
@@ -36,6 +38,14 @@ bool PathExists(const char* path, bool* isFolder);
 // Renames `from` to `to` only if nothing stands at `to` (*nameTaken is then
 // set).
 bool RenameNoReplace(const char* from, const char* to, bool* nameTaken);
+
+// Renames `from` to `to`. A file at `to` is replaced where the platform's
+// rename does that (POSIX), and makes the rename fail where it does not
+// (Windows).
+bool RenameFile(const char* from, const char* to);
+
+// Removes the file at `path`; false when it cannot.
+bool RemoveFile(const char* path);
 
 // Fills `data` with bytes from the system's unpredictable source.
 void SystemRandomBytes(unsigned char* data, size_t size);

@@ -1,0 +1,87 @@
+// End-to-end tests of what POSIX systems alone have: links, permission bits
+// and a limit on the size of the files a process writes.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/main_testutil.h"
+#include "files/testutil.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+TEST_F(MainTest, SaveBeyondTheFileSizeLimitIsReportedAndTheSummaryFollows) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n");
+
+  // Any file larger than 64 bytes fails to be written, tr.tr.csv among them.
+  const RunResult run = RunXmltr(kCollect, 64);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "New message: \"Save\""},
+                {kLogError, FAIL_RU_1251},
+                {kLogError, "Can't save tr.tr.csv"},
+                {kLogError, "has 1 not tr"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv"}), FolderNames("."));
+}
+
+TEST_F(MainTest, LinkToNothingIsSkippedLikeAFolder) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml", "tr('One')\n");
+  std::filesystem::create_symlink("nowhere.xml", "c.xml");
+
+  RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "New message: \"One\""},
+                {kLogMessage, "Loading c.xml"},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogMessage, "Total 4 sentences (1 added)"},
+            }),
+            run.lines);
+
+  run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "Loading c.xml"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ((std::vector<std::string>{"a.xml", "c.xml", "tr.csv", "tr.tr.csv"}), FolderNames("."));
+}
+
+// A file without write permission is rewritten all the same (its folder is
+// writable), and the new file keeps its permission bits.
+TEST_F(MainTest, ReadOnlyTargetIsRewrittenAndKeepsItsBits) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml", "<a caption='" SOHRANIT "'/>\n");
+  ASSERT_EQ(0, chmod("a.xml", 0444));
+
+  const RunResult run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "Total 3 sentences (0 added)"},
+            }),
+            run.lines);
+  EXPECT_EQ("<a caption='Save'/>\n", ReadTestFile("a.xml"));
+  struct stat status;
+  ASSERT_EQ(0, stat("a.xml", &status));
+  EXPECT_EQ(0444u, status.st_mode & 07777);
+  EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv"}), FolderNames("."));
+}
+
+}  // namespace
