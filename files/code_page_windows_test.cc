@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -114,6 +115,15 @@ TEST(CodePageWindowsTest, TextThatDoesNotFitIsRefusedAsByTheSystem) {
     SCOPED_TRACE(c.text.size());
     EXPECT_EQ(SystemConvert(c.from, c.to, c.text), TableConvert(c.convert, c.text));
   }
+}
+
+// The conversions above do not depend on the system's ANSI code page, and
+// neither do names; a test run that means to prove it under a given one (CI
+// runs under 1251, from a Russian locale) names it in XMLTR_ANSI_CODE_PAGE.
+TEST(CodePageWindowsTest, AnsiCodePageIsTheOneTheRunNames) {
+  const char* expected = std::getenv("XMLTR_ANSI_CODE_PAGE");
+  if (expected == nullptr) GTEST_SKIP() << "XMLTR_ANSI_CODE_PAGE is not set";
+  EXPECT_EQ(std::atoi(expected), static_cast<int>(GetACP()));
 }
 
 }  // namespace
