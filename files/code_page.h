@@ -1,6 +1,8 @@
 #ifndef XMLTR_FILES_CODE_PAGE_H_
 #define XMLTR_FILES_CODE_PAGE_H_
 
+#include <cstdint>
+
 // Size of the caller's output buffer of both conversions.
 constexpr int kCodePageBufferSize = 4096;
 
@@ -18,5 +20,12 @@ int Cp1251ToUtf8(const char* text, char* output);
 // included, or 0 when the text does not fit (more than 4095 UTF-16 code
 // units; a character past U+FFFF counts two); output then holds an empty text.
 int Utf8ToCp1251(const char* text, char* output);
+
+// Decodes the UTF-8 character at *text into *c and moves past it. False for
+// an invalid sequence: *text then moves past its longest start that could
+// begin a valid character (at least one byte). Surrogates (U+D800..U+DFFF in
+// three bytes) are valid only when `surrogates` is set. Must not be called on
+// the final NUL.
+bool DecodeUtf8(const unsigned char** text, uint32_t* c, bool surrogates);
 
 #endif  // XMLTR_FILES_CODE_PAGE_H_

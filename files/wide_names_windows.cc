@@ -2,39 +2,13 @@
 
 #include <cstdint>
 
+#include "files/code_page.h"
+
 bool Utf8ToWide(const char* utf8, std::wstring* wide) {
   wide->clear();
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
-    const unsigned char lead = *p++;
     uint32_t c;
-    int more;
-    // Bounds of the first continuation byte, which rule out overlong forms
-    // and characters past U+10FFFF.
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      c = lead;
-      more = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      c = lead & 0x1F;
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      c = lead & 0x0F;
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      c = lead & 0x07;
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    for (int i = 0; i < more; ++i, ++p) {
-      if (*p < low || *p > high) return false;  // The NUL ends a sequence here too.
-      c = (c << 6) | (*p & 0x3F);
-      low = 0x80;
-      high = 0xBF;
-    }
+    if (!DecodeUtf8(&p, &c, true)) return false;
     // A pair of surrogates has the four-byte form only, so each name has one.
     const bool highBefore = !wide->empty() && wide->back() >= 0xD800 && wide->back() <= 0xDBFF;
     if (c >= 0xDC00 && c <= 0xDFFF && highBefore) return false;
