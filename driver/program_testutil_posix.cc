@@ -1,10 +1,10 @@
-#include "driver/program_testutil.h"
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "driver/program_testutil.h"
 
 const char kConsoleLineEnd[] = "\n";
 

@@ -1,7 +1,6 @@
-#include "driver/program_testutil.h"
-
 #include <windows.h>
 
+#include "driver/program_testutil.h"
 #include "files/wide_names_windows.h"
 
 const char kConsoleLineEnd[] = "\r\n";

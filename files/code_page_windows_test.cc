@@ -79,14 +79,14 @@ TEST(CodePageWindowsTest, EveryCharacterConvertsAsTheSystemConvertsItWithoutLook
 // forms past U+10FFFF a byte longer.
 TEST(CodePageWindowsTest, InvalidUtf8GivesQuestionMarksWhereTheSystemGivesThem) {
   static const char* const kCases[] = {
-      "a\x80z", "a\xFFz", "\xE2\x82", "\xE2\x82z", "\xF0\x9F\x98\xD0\x90", "\xC0\xAF", "\xE0\x80\xAF",
-      "\xED\xA0\x80", "\xF4\x90\x80\x80", "x\xE0\x80\xAFy\xED\xA0\x80z",
+      "a\x80z",   "a\xFFz",       "\xE2\x82",     "\xE2\x82z",        "\xF0\x9F\x98\xD0\x90",
+      "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "x\xE0\x80\xAFy\xED\xA0\x80z",
   };
   // Runs of "?" made one.
   auto runsJoined = [](std::string text) {
-    text.erase(std::unique(text.begin(), text.end(),
-                           [](char a, char b) { return a == '?' && b == '?'; }),
-               text.end());
+    text.erase(
+        std::unique(text.begin(), text.end(), [](char a, char b) { return a == '?' && b == '?'; }),
+        text.end());
     return text;
   };
   for (const char* text : kCases) {

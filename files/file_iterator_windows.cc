@@ -15,15 +15,16 @@ bool ReadFolder(const char* directory, const char* mask, std::vector<TFolderEntr
   // system's own matching would also take short-name aliases.
   pattern += L"\\*";
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) return false;
   do {
     const std::wstring wide = found.cFileName;
     if (wide == L"." || wide == L"..") continue;
     std::string name = WideToUtf8(found.cFileName);
     if (MatchesMask(name.c_str(), mask)) {
-      entries->push_back({std::move(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      entries->push_back(
+          {std::move(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
