@@ -21,9 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # winpthread DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# ctest runs every test program through Wine, without its debugging chatter.
-# Wine keeps its set-up in WINEPREFIX (~/.wine when unset).
-find_program(XMLTR_WINE NAMES wine wine64 PATHS /usr/lib/wine)
+# ctest runs every test program through Wine (see wine-run.sh), in the prefix
+# that WINEPREFIX names (~/.wine when unset).
+find_program(XMLTR_WINE NAMES wine)
 if(XMLTR_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${XMLTR_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-run.lock)
 endif()
