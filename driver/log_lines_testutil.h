@@ -35,17 +35,19 @@ inline bool IsTrLineHead(const std::string& head) {
   return head.compare(channel, 6, " tr: [") == 0 && head.compare(head.size() - 2, 2, "] ") == 0;
 }
 
-// Splits printed output into lines of the channel "tr" and returns each
-// line's level and message. A line that is not a "tr" line comes back whole
-// with the level kLogOff, so a comparison with the expected lines fails on it.
-inline LogLines ParseLogLines(const std::string& output) {
+// Splits printed output into lines of the channel "tr", each ending in
+// `lineEnd`, and returns each line's level and message. A line that is not a
+// "tr" line comes back whole with the level kLogOff, so a comparison with the
+// expected lines fails on it; so does a line end of another form, which stays
+// in the message.
+inline LogLines ParseLogLines(const std::string& output, const std::string& lineEnd = "\n") {
   LogLines lines;
   size_t start = 0;
   while (start < output.size()) {
-    size_t end = output.find('\n', start);
+    size_t end = output.find(lineEnd, start);
     if (end == std::string::npos) end = output.size();
     const std::string line = output.substr(start, end - start);
-    start = end + 1;
+    start = end + lineEnd.size();
     // The message may hold anything but a line feed, " tr: [" included.
     const size_t channel = line.find(" tr: [");
     const size_t headLength = channel == std::string::npos ? 0 : channel + 14;

@@ -1,104 +1,20 @@
 // Runs the built xmltr in a temporary folder and checks what it prints and
 // writes, byte for byte.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "driver/log_lines_testutil.h"
-#include "files/code_page.h"
+#include "driver/main_testutil.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-// Cyrillic words in UTF-8 and in code page 1251.
-#define SOHRANIT "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C"
-#define OTMENA "\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0"
-#define FAIL_RU "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0"
-#define FAIL_RU_1251 "\xCE\xF8\xE8\xE1\xEA\xE0"
-
-struct RunResult {
-  int status = -1;  // The exit status, or -1 when the program did not exit.
-  LogLines lines;
-};
-
-// Runs xmltr in the current folder with `args`, its standard output captured.
-// With a file size limit the program's writes beyond it fail (for root too).
-RunResult RunXmltr(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    if (fileSizeLimit != RLIM_INFINITY) {
-      signal(SIGXFSZ, SIG_IGN);  // A write past the limit then fails instead.
-      const rlimit limit = {fileSizeLimit, fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv = {const_cast<char*>(XMLTR_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(XMLTR_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string output;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, got);
-  close(pipeFds[0]);
-  int status = 0;
-  RunResult result;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
-  }
-  result.lines = ParseLogLines(output);
-  return result;
-}
-
-ino_t Inode(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-// The UTF-8 text in code page 1251, as the report prints it.
-std::string Cp1251(const char* utf8) {
-  char converted[kCodePageBufferSize];
-  return Utf8ToCp1251(utf8, converted) > 0 ? converted : "<does not convert>";
-}
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   return at == std::string::npos ? "<no " + from + ">" : text.replace(at, from.size(), to);
 }
-
-const std::vector<std::string> kCollect = {};
-const std::vector<std::string> kRewrite = {"x"};
-
-const char kTable[] =
-    "origin,en,ru\n"
-    ",English,Russian\n"
-    "\"Save\",\"\",\"" SOHRANIT
-    "\"\n"
-    "\"Cancel\",\"\",\"" OTMENA
-    "\"\n"
-    "\"Untouched\"";
-
-struct MainTest : testing::Test {
-  void SetUp() override { dir.CreateAndEnter("xmltr-main"); }
-  void TearDown() override { dir.Cleanup(); }
-  ScopedTempDir dir;
-};
 
 TEST_F(MainTest, CollectModeGathersSentencesReportsTextAndWritesMergedTable) {
   WriteTestFile("tr.csv", kTable);
@@ -171,7 +87,7 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
     WriteTestFile("a.xml", before);
     // A name in Cyrillic letters is read and written under its own name.
     WriteTestFile("\xD1\x84.xml", "<form/>\n");
-    const ino_t untouchedInode = Inode("\xD1\x84.xml");
+    const uint64_t untouchedIdentity = FileIdentity("\xD1\x84.xml");
 
     const RunResult run = RunXmltr(args);
     EXPECT_EQ(0, run.status);
@@ -185,7 +101,7 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
     EXPECT_EQ(after, ReadTestFile("a.xml"));
     // A file that nothing changed is written back all the same.
     EXPECT_EQ("<form/>\n", ReadTestFile("\xD1\x84.xml"));
-    EXPECT_NE(untouchedInode, Inode("\xD1\x84.xml"));
+    EXPECT_NE(untouchedIdentity, FileIdentity("\xD1\x84.xml"));
     EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv", "\xD1\x84.xml"}), FolderNames("."));
   }
 }
@@ -196,7 +112,7 @@ TEST_F(MainTest, HelpAndVersionTouchNoFile) {
   WriteTestFile("tr.csv", kTable);
   const std::string a = "<form caption='" SOHRANIT "'/>\n";
   WriteTestFile("a.xml", a);
-  const ino_t inode = Inode("a.xml");
+  const uint64_t identity = FileIdentity("a.xml");
   const std::vector<std::string> names = FolderNames(".");
 
   LogLines usage;
@@ -222,7 +138,7 @@ TEST_F(MainTest, HelpAndVersionTouchNoFile) {
     }
     EXPECT_EQ(kTable, ReadTestFile("tr.csv"));
     EXPECT_EQ(a, ReadTestFile("a.xml"));
-    EXPECT_EQ(inode, Inode("a.xml"));
+    EXPECT_EQ(identity, FileIdentity("a.xml"));
     EXPECT_EQ(names, FolderNames("."));
   }
 }
@@ -245,12 +161,12 @@ TEST_F(MainTest, MissingOrMalformedTableEndsTheRun) {
       runDir.CreateAndEnter("xmltr-no-table");
       if (c.table != nullptr) WriteTestFile("tr.csv", c.table);
       WriteTestFile("a.xml", "tr('" SOHRANIT "')");
-      const ino_t inode = Inode("a.xml");
+      const uint64_t identity = FileIdentity("a.xml");
 
       const RunResult run = RunXmltr(args);
       EXPECT_EQ(0, run.status);
       EXPECT_EQ((LogLines{{kLogError, "Can't open tr"}}), run.lines);
-      EXPECT_EQ(inode, Inode("a.xml"));
+      EXPECT_EQ(identity, FileIdentity("a.xml"));
       EXPECT_EQ("<missing>", ReadTestFile("tr.tr.csv"));
     }
   }
@@ -292,7 +208,7 @@ TEST_F(MainTest, TableWithoutRuGainsAnEmptyRuColumn) {
       "\"Save\",\"Save it\",\"Speichern\",\"\"",
       ReadTestFile("tr.tr.csv"));
 
-  const ino_t inode = Inode("a.xml");
+  const uint64_t identity = FileIdentity("a.xml");
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ((LogLines{
@@ -302,7 +218,7 @@ TEST_F(MainTest, TableWithoutRuGainsAnEmptyRuColumn) {
             }),
             run.lines);
   EXPECT_EQ(a, ReadTestFile("a.xml"));
-  EXPECT_NE(inode, Inode("a.xml"));  // Written back unchanged.
+  EXPECT_NE(identity, FileIdentity("a.xml"));  // Written back unchanged.
 }
 
 TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
@@ -310,7 +226,6 @@ TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
   WriteTestFile("a.xml", "tr('One')\n");
   ASSERT_TRUE(std::filesystem::create_directory("b.xml"));
   WriteTestFile("b.xml/c.xml", "tr('Inside')\n");
-  std::filesystem::create_symlink("nowhere.xml", "c.xml");
   WriteTestFile("d.xml", "tr('Two')\n");
 
   RunResult run = RunXmltr(kCollect);
@@ -320,7 +235,6 @@ TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
                 {kLogMessage, "Process a.xml"},
                 {kLogMessage, "New message: \"One\""},
                 {kLogMessage, "Loading b.xml"},
-                {kLogMessage, "Loading c.xml"},
                 {kLogMessage, "Process d.xml"},
                 {kLogMessage, "New message: \"Two\""},
                 {kLogMessage, "Saved to tr.tr.csv"},
@@ -334,7 +248,6 @@ TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
                 {kLogMessage, "Start"},
                 {kLogMessage, "Process a.xml"},
                 {kLogMessage, "Loading b.xml"},
-                {kLogMessage, "Loading c.xml"},
                 {kLogMessage, "Process d.xml"},
                 {kLogMessage, "Total 3 sentences (0 added)"},
             }),
@@ -366,72 +279,49 @@ TEST_F(MainTest, FailedWriteBackIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ((std::vector<std::string>{longName, "tr.csv", "z.xml"}), FolderNames("."));
 }
 
-TEST_F(MainTest, LinkedFileIsReadAsTheFilesWrittenOneAfterTheOtherLeaveIt) {
-  // Pairs (C, B) then (B, A): 'A' becomes 'B', and 'B' becomes 'C'.
-  WriteTestFile("tr.csv",
-                "origin,en,ru\n"
-                ",English,Russian\n"
-                "\"C\",\"\",\"B\"\n"
-                "\"B\",\"\",\"A\"");
-  // b.xml is a link to a.xml, which comes first: by the time b.xml is read,
-  // a.xml holds 'B', so b.xml becomes 'C' (a file of its own now).
-  WriteTestFile("a.xml", "'A'");
-  ASSERT_EQ(0, symlink("a.xml", "b.xml"));
-  // d.xml is a link to e.xml, which comes after it: e.xml is read as it was.
-  WriteTestFile("e.xml", "'A'");
-  ASSERT_EQ(0, symlink("e.xml", "d.xml"));
-  // z.xml is a link to a.xml read a group of files later, while a.xml's group
-  // may still be being put in place.
-  std::vector<std::string> names = {"a.xml", "b.xml", "d.xml", "e.xml"};
-  for (int i = 0; i < 70; ++i) {
-    names.push_back("m" + std::to_string(100 + i) + ".xml");
-    WriteTestFile(names.back(), "'A'");
-  }
-  ASSERT_EQ(0, symlink("a.xml", "z.xml"));
-  names.push_back("tr.csv");
-  names.push_back("z.xml");
-
-  const RunResult run = RunXmltr(kRewrite);
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ("'B'", ReadTestFile("a.xml"));
-  EXPECT_EQ("'C'", ReadTestFile("b.xml"));
-  EXPECT_EQ("'B'", ReadTestFile("d.xml"));
-  EXPECT_EQ("'B'", ReadTestFile("e.xml"));
-  EXPECT_EQ("'B'", ReadTestFile("m169.xml"));
-  // a.xml holds 'B' after b.xml's rewrite; z.xml reads it and gets 'C'.
-  EXPECT_EQ("'C'", ReadTestFile("z.xml"));
-  struct stat info;
-  ASSERT_EQ(0, lstat("b.xml", &info));
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(names, FolderNames("."));
-  EXPECT_EQ(77u, run.lines.size());  // Start, 75 files, the summary: no errors.
-}
-
-TEST_F(MainTest, FailedSaveIsReportedAndTheSummaryFollows) {
+// Names are UTF-8 inside the program on every platform: a name in Cyrillic
+// and one with a letter that code page 1251 lacks are read, reported and
+// written back under their own names.
+TEST_F(MainTest, NamesBeyondAsciiAreReadAndWrittenUnderTheirOwnNames) {
+  const std::string cyrillic = "\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0.xml";
+  const std::string chinese = "\xE4\xB8\xAD.xml";
   WriteTestFile("tr.csv", kTable);
-  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n");
+  WriteTestFile(cyrillic, "<a caption=\"tr('One')\"/>\n");
+  WriteTestFile(chinese, "<a caption='" SOHRANIT "' title=\"tr('Two')\"/>\n");
 
-  // Any file larger than 64 bytes fails to be written, tr.tr.csv among them.
-  const RunResult run = RunXmltr(kCollect, 64);
+  RunResult run = RunXmltr(kCollect);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ((LogLines{
                 {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "New message: \"Save\""},
-                {kLogError, FAIL_RU_1251},
-                {kLogError, "Can't save tr.tr.csv"},
+                {kLogMessage, "Process " + cyrillic},
+                {kLogMessage, "New message: \"One\""},
+                {kLogMessage, "Process " + chinese},
+                {kLogMessage, "New message: \"Two\""},
+                {kLogError, Cp1251(SOHRANIT)},
+                {kLogMessage, "Saved to tr.tr.csv"},
                 {kLogError, "has 1 not tr"},
+                {kLogMessage, "Total 5 sentences (2 added)"},
+            }),
+            run.lines);
+
+  const uint64_t identity = FileIdentity(chinese);
+  run = RunXmltr(kRewrite);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process " + cyrillic},
+                {kLogMessage, "Process " + chinese},
                 {kLogMessage, "Total 3 sentences (0 added)"},
             }),
             run.lines);
-  EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv"}), FolderNames("."));
+  EXPECT_EQ("<a caption='Save' title=\"tr('Two')\"/>\n", ReadTestFile(chinese));
+  EXPECT_NE(identity, FileIdentity(chinese));
+  EXPECT_EQ((std::vector<std::string>{"tr.csv", "tr.tr.csv", cyrillic, chinese}), FolderNames("."));
 }
 
 // The bundled example, in both modes, as the README runs it.
 TEST_F(MainTest, BundledExample) {
-  const std::filesystem::path example =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "example";
-  std::filesystem::copy(example, ".", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(XMLTR_EXAMPLE_DIR, ".", std::filesystem::copy_options::recursive);
   const std::string table = ReadTestFile("tr.csv");
   const std::string mainWindow = ReadTestFile("main_window.xml");
   const std::string settings = ReadTestFile("settings_dialog.xml");

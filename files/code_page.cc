@@ -35,51 +35,48 @@ char CharToByte(uint32_t c) {
   return '?';
 }
 
-// Decodes the UTF-8 character at *text and moves past it. An invalid
-// sequence (its longest start that could begin a valid character, or else a
-// single byte) is taken as U+FFFD. Must not be called on the final NUL.
-uint32_t DecodeUtf8(const unsigned char** text) {
+}  // namespace
+
+bool DecodeUtf8(const unsigned char** text, uint32_t* c, bool surrogates) {
   const unsigned char* p = *text;
   unsigned char lead = *p++;
-  uint32_t c;
   int more;
   // Bounds of the first continuation byte, which rule out overlong forms,
-  // surrogates and characters past U+10FFFF.
+  // surrogates (unless asked for) and characters past U+10FFFF.
   unsigned char low = 0x80, high = 0xBF;
   if (lead < 0x80) {
     *text = p;
-    return lead;
+    *c = lead;
+    return true;
   } else if (lead >= 0xC2 && lead <= 0xDF) {
-    c = lead & 0x1F;
+    *c = lead & 0x1F;
     more = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    c = lead & 0x0F;
+    *c = lead & 0x0F;
     more = 2;
     if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xED && !surrogates) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    c = lead & 0x07;
+    *c = lead & 0x07;
     more = 3;
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
     *text = p;
-    return 0xFFFD;
+    return false;
   }
   for (int i = 0; i < more; ++i, ++p) {
     if (*p < low || *p > high) {  // The NUL ends a sequence here too.
       *text = p;
-      return 0xFFFD;
+      return false;
     }
-    c = (c << 6) | (*p & 0x3F);
+    *c = (*c << 6) | (*p & 0x3F);
     low = 0x80;
     high = 0xBF;
   }
   *text = p;
-  return c;
+  return true;
 }
-
-}  // namespace
 
 int Cp1251ToUtf8(const char* text, char* output) {
   // Each byte takes one UTF-16 code unit and at least one output byte, so the
@@ -111,10 +108,15 @@ int Utf8ToCp1251(const char* text, char* output) {
   int size = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   for (;;) {
-    uint32_t c = *p == 0 ? 0 : DecodeUtf8(&p);
-    // A character past the basic plane takes two code units.
+    // An invalid sequence is taken as U+FFFD.
+    uint32_t c = 0;
+    if (*p != 0 && !DecodeUtf8(&p, &c, false)) c = 0xFFFD;
+    // A character past the basic plane takes two code units, and each of
+    // them becomes "?", as in the system's own conversion. One byte per code
+    // unit: the output never outgrows the units.
     units += c > 0xFFFF ? 2 : 1;
-    if (units > kCodePageBufferSize || size >= kCodePageBufferSize) break;
+    if (units > kCodePageBufferSize) break;
+    if (c > 0xFFFF) output[size++] = '?';
     output[size++] = CharToByte(c);
     if (c == 0) return size;
   }

@@ -1,36 +1,31 @@
 #ifndef XMLTR_FILES_FILE_ITERATOR_PLATFORM_H_
 #define XMLTR_FILES_FILE_ITERATOR_PLATFORM_H_
 
-// The half of CFileIterator that differs between platforms: the listing of
-// one folder. file_iterator.cc keeps First, Next and the UTF-8 iterator.
+// The half of CFileIterator that differs between platforms: reading one
+// folder. file_iterator.cc keeps the matching rules, the order, First, Next
+// and the UTF-8 iterator.
 
-struct FindState;
+#include <string>
+#include <vector>
 
-// Starts a listing of the entries of `directory` whose names match `mask`
-// ("*" stands for any run of bytes, ASCII letters match either case; "." and
-// ".." are left out), sorted bytewise by name. Null when nothing matches or
-// the folder cannot be read; otherwise the search stands on its first entry
-// and belongs to the caller until CloseSearch.
-FindState* OpenSearch(const char* directory, const char* mask);
+struct TFolderEntry {
+  // The bare name in UTF-8: as the system holds it on POSIX systems (UTF-8 by
+  // convention), converted from UTF-16 on Windows.
+  std::string name;
+  bool isDirectory;  // A folder, or a link to one.
+};
 
-// Moves the search to its next entry. False at the end of the listing.
-bool StepSearch(FindState* search);
+// Appends the entries of `directory` (a UTF-8 name) whose names match `mask`
+// (see MatchesMask), "." and ".." left out, in the order the system gives.
+// False when the folder cannot be read.
+bool ReadFolder(const char* directory, const char* mask, std::vector<TFolderEntry>* entries);
 
-// The bare name of the entry the search stands on; valid until the search
-// moves or closes.
-const char* EntryName(const FindState* search);
+// Whether `name` matches `mask`: "*" stands for any run of bytes, ASCII
+// letters match either case, every other byte only itself. The same on every
+// platform, so a folder gives the same names everywhere.
+bool MatchesMask(const char* name, const char* mask);
 
-// Whether that entry is a folder (or a link to one).
-bool EntryIsDirectory(const FindState* search);
-
-void CloseSearch(FindState* search);
-
-// Whether the platform takes and hands out names in UTF-8 (POSIX systems),
-// rather than in code page 1251 (the narrow form on Windows).
-bool PlatformNamesAreUtf8();
-
-// For tests: the searches that iterators opened and have not closed yet
-// (counted by file_iterator.cc).
+// For tests: the searches that iterators opened and have not closed yet.
 int OpenSearchCount();
 
 #endif  // XMLTR_FILES_FILE_ITERATOR_PLATFORM_H_

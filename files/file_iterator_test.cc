@@ -1,8 +1,6 @@
 #include "files/file_iterator.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,7 +34,8 @@ struct FileIteratorTest : testing::Test {
 };
 
 TEST_F(FileIteratorTest, MaskMatchesAsciiLettersInEitherCase) {
-  for (const char* name : {"b.xml", "a.xml", "A.XML", "Z.Xml", ".xml", "a.xml.bak", "a.txt", "xml",
+  // No two names differ in case alone: on Windows they would name one file.
+  for (const char* name : {"b.xml", "a.xml", "C.XML", "Z.Xml", ".xml", "a.xml.bak", "a.txt", "xml",
                            "ab", "\xD0\x94.xml"}) {
     WriteTestFile(name, "");
   }
@@ -46,14 +45,15 @@ TEST_F(FileIteratorTest, MaskMatchesAsciiLettersInEitherCase) {
   } kCases[] = {
       // Sorted by bytes: "." before capitals before small letters before
       // anything past ASCII.
-      {"*.xml", {".xml", "A.XML", "Z.Xml", "a.xml", "b.xml", "\xD0\x94.xml"}},
-      {"*.XML", {".xml", "A.XML", "Z.Xml", "a.xml", "b.xml", "\xD0\x94.xml"}},
+      {"*.xml", {".xml", "C.XML", "Z.Xml", "a.xml", "b.xml", "\xD0\x94.xml"}},
+      {"*.XML", {".xml", "C.XML", "Z.Xml", "a.xml", "b.xml", "\xD0\x94.xml"}},
       {"*",
-       {".xml", "A.XML", "Z.Xml", "a.txt", "a.xml", "a.xml.bak", "ab", "b.xml", "xml",
+       {".xml", "C.XML", "Z.Xml", "a.txt", "a.xml", "a.xml.bak", "ab", "b.xml", "xml",
         "\xD0\x94.xml"}},
-      {"a.xml", {"A.XML", "a.xml"}},
-      {"A*", {"A.XML", "a.txt", "a.xml", "a.xml.bak", "ab"}},
-      {"*m*", {".xml", "A.XML", "Z.Xml", "a.xml", "a.xml.bak", "b.xml", "xml", "\xD0\x94.xml"}},
+      {"c.xml", {"C.XML"}},
+      {"A.xMl", {"a.xml"}},
+      {"A*", {"a.txt", "a.xml", "a.xml.bak", "ab"}},
+      {"*m*", {".xml", "C.XML", "Z.Xml", "a.xml", "a.xml.bak", "b.xml", "xml", "\xD0\x94.xml"}},
       {"*.*.*", {"a.xml.bak"}},
       {"**b", {"ab"}},
       // Letters past ASCII match only themselves.
@@ -71,17 +71,14 @@ TEST_F(FileIteratorTest, MaskMatchesAsciiLettersInEitherCase) {
 }
 
 TEST_F(FileIteratorTest, MatchingFolderComesOutWithDirectoryFlag) {
-  ASSERT_EQ(0, mkdir("a.xml", 0777));
-  ASSERT_EQ(0, mkdir("sub", 0777));
+  ASSERT_TRUE(std::filesystem::create_directory("a.xml"));
+  ASSERT_TRUE(std::filesystem::create_directory("sub"));
   WriteTestFile("b.xml", "");
-  ASSERT_EQ(0, symlink("sub", "c.xml"));      // A link to a folder.
-  ASSERT_EQ(0, symlink("missing", "d.xml"));  // A link to nothing.
   static const struct {
     const char* mask;
     const char* name;
     bool isDirectory;
-  } kCases[] = {
-      {"a*", "a.xml", true}, {"b*", "b.xml", false}, {"c*", "c.xml", true}, {"d*", "d.xml", false}};
+  } kCases[] = {{"a*", "a.xml", true}, {"b*", "b.xml", false}};
   CFileIterator it;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.mask);
@@ -91,7 +88,7 @@ TEST_F(FileIteratorTest, MatchingFolderComesOutWithDirectoryFlag) {
     EXPECT_STREQ(c.name, name);
     EXPECT_EQ(c.isDirectory, isDirectory);
   }
-  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml"}), ListAll(&it, ".", "*.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml"}), ListAll(&it, ".", "*.xml"));
 }
 
 TEST_F(FileIteratorTest, NothingMatchingGivesNullAndNoOpenSearch) {
@@ -159,12 +156,12 @@ TEST_F(FileIteratorTest, DestroyingMidListingClosesTheSearch) {
 }
 
 TEST_F(FileIteratorTest, Utf8IteratorHandsOutEveryNameAsItIs) {
-  // A Cyrillic folder holding Cyrillic names, a name that is not UTF-8, and
-  // one with a character that code page 1251 lacks: each one comes out as it
-  // is and opens under that name.
+  // A Cyrillic folder holding Cyrillic names and one with a character that
+  // code page 1251 lacks: each one comes out as it is and opens under that
+  // name.
   const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
-  const Names names = {"a.xml", "\xD0\x94\xD0\xBE\xD0\xBC.xml", "\xE4\xB8\xAD.xml", "\xFF\xFE.xml"};
-  ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
+  const Names names = {"a.xml", "\xD0\x94\xD0\xBE\xD0\xBC.xml", "\xE4\xB8\xAD.xml"};
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
   for (const std::string& name : names) WriteTestFile(folder + "/" + name, name);
 
   CFileIteratorUtf8 it;

@@ -1,7 +1,6 @@
 #include "files/whole_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 
 #include "files/whole_file_platform.h"
@@ -50,7 +49,7 @@ int CreateAndWrite(const String& path, const void* data, uint32_t size, String* 
   if (file < 0) return -1;
   if (!WriteAll(file, static_cast<const char*>(data), size)) {
     CloseFile(file);
-    std::remove(temporary->c_str());
+    RemoveFile(temporary->c_str());
     return -1;
   }
   return file;
@@ -62,7 +61,7 @@ bool PutInPlace(const String& temporary, const String& path) {
   // The temporary file is dropped while the target's name holds a file; with
   // no file there it is the only copy of the contents on the disk, and stays.
   bool isFolder = false;
-  if (PathExists(path.c_str(), &isFolder)) std::remove(temporary.c_str());
+  if (PathExists(path.c_str(), &isFolder)) RemoveFile(temporary.c_str());
   return false;
 }
 
@@ -128,7 +127,7 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
   bool flushed = FlushToDisk(file);
   bool closed = CloseFile(file);
   if (!flushed || !closed) {
-    std::remove(temporary.c_str());
+    RemoveFile(temporary.c_str());
     return false;
   }
   return PutInPlace(temporary, path);
@@ -138,7 +137,7 @@ CWholeFileBatch::~CWholeFileBatch() {
   WaitForBackground();
   for (const TPending& file : pending) {
     CloseFile(file.file);
-    std::remove(file.temporary.c_str());
+    RemoveFile(file.temporary.c_str());
   }
 }
 
@@ -227,7 +226,7 @@ std::vector<String> CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>
   std::vector<String> folders;  // Each with the first path put in place there.
   std::vector<size_t> folderPath;
   for (size_t i = 0; i < group.size(); ++i) {
-    if (!onDisk[i]) std::remove(group[i].temporary.c_str());
+    if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
     if (!onDisk[i] || !PutInPlace(group[i].temporary, group[i].path)) {
       failed[i] = true;
       continue;
@@ -255,7 +254,7 @@ std::vector<String> CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>
 bool SafeReplace(const String& temporary, const String& target) {
   bool isFolder = false;
   if (!PathExists(target.c_str(), &isFolder)) {
-    return std::rename(temporary.c_str(), target.c_str()) == 0;
+    return RenameFile(temporary.c_str(), target.c_str());
   }
   // A folder is not replaced by a file.
   if (isFolder) return false;
@@ -269,10 +268,10 @@ bool SafeReplace(const String& temporary, const String& target) {
     if (!moved && !nameTaken) return false;
   }
   if (!moved) return false;
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!RenameFile(temporary.c_str(), target.c_str())) {
     // Give the target's name its old contents back rather than leave it empty.
-    std::rename(backup.c_str(), target.c_str());
+    RenameFile(backup.c_str(), target.c_str());
     return false;
   }
-  return std::remove(backup.c_str()) == 0;
+  return RemoveFile(backup.c_str());
 }

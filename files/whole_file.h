@@ -17,8 +17,10 @@ bool ReadWholeFile(const char* path, String* content);
 // new temporary file beside the target first, which takes the target's place
 // only once it stands complete on disk, so a failed write never leaves the
 // target half-written. The new file keeps the permission bits of the one it
-// replaces. True only when the target now holds exactly the data and nothing
-// of the operation is left beside it. A path that names a folder gives false.
+// replaces; a target with the read-only attribute (Windows) is left as it is
+// and gives false. True only when the target now holds exactly the data and
+// nothing of the operation is left beside it. A path that names a folder
+// gives false.
 bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 
 // Writes a group of files as WriteWholeFile writes each one, but lets the

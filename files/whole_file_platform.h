@@ -18,30 +18,29 @@ int64_t ReadSome(int file, void* data, size_t size);
 // Creates the file `path` for writing, only if no file, folder or link of that
 // name exists (*nameTaken is then set); a link there is never followed. The
 // file gets the permission bits of the file at `model` when there is one, the
-// defaults for a new file otherwise. -1 on failure.
+// defaults for a new file otherwise. -1 on failure, and also when `model` is a
+// file the platform marks as not to be replaced (the read-only attribute on
+// Windows).
 int CreateExclusive(const char* path, const char* model, bool* nameTaken);
 
 // The count of bytes written, at least 1; -1 on an error.
 int64_t WriteSome(int file, const void* data, size_t size);
 
 // Asks the system to put the file's data on the disk and waits until it is
-// there; false when it fails. (Windows: _commit, which is FlushFileBuffers.)
+// there; false when it fails.
 bool FlushToDisk(int file);
 
 // Asks the system to start putting the file's written data on the disk, and
 // returns without waiting: a later FlushToDisk then has less to wait for.
-// Only a hint; nothing depends on it. (Linux: sync_file_range with
-// SYNC_FILE_RANGE_WRITE. A platform without such a call does nothing, as
-// Windows does: FlushToDisk does all the work there.)
+// Only a hint; nothing depends on it, and where the system has no such call
+// (Windows) it does nothing.
 void StartWriteBack(int file);
 
 // Puts on the disk the entries of the folder that holds the file `path` (the
 // folder part of the path, or the current folder when it has none): names
 // created, renamed or removed there survive a power cut once this returned
-// true; false when it fails. (POSIX: fsync of the folder opened read-only. On
-// Windows a folder can be flushed only through a handle opened with
-// FILE_FLAG_BACKUP_SEMANTICS and write access; where renames are made with
-// MOVEFILE_WRITE_THROUGH, or the folder cannot be opened so, return true.)
+// true; false when it fails. On Windows the renames themselves wait until
+// they are on the disk, and this has nothing left to do.
 bool FlushFolderOf(const char* path);
 
 // What tells two names of one file apart from names of two files: the same
@@ -52,10 +51,7 @@ struct TFileIdentity {
 };
 
 // The identity of the file at `path`, links followed; false when nothing can
-// be found there. (POSIX: st_dev and st_ino of stat. Windows: a handle opened
-// with CreateFileW, no access asked, FILE_FLAG_BACKUP_SEMANTICS, then
-// GetFileInformationByHandle: dwVolumeSerialNumber, nFileIndexHigh and
-// nFileIndexLow.)
+// be found there.
 bool IdentifyFile(const char* path, TFileIdentity* identity);
 
 // Closes the file; false when closing reports an error.
@@ -67,6 +63,14 @@ bool PathExists(const char* path, bool* isFolder);
 // Renames `from` to `to` only if nothing stands at `to` (*nameTaken is then
 // set).
 bool RenameNoReplace(const char* from, const char* to, bool* nameTaken);
+
+// Renames `from` to `to`. A file at `to` is replaced where the platform's
+// rename does that (POSIX), and makes the rename fail where it does not
+// (Windows).
+bool RenameFile(const char* from, const char* to);
+
+// Removes the file at `path`; false when it cannot.
+bool RemoveFile(const char* path);
 
 // Fills `data` with bytes from the system's unpredictable source.
 void SystemRandomBytes(unsigned char* data, size_t size);

@@ -135,6 +135,10 @@ bool RenameNoReplace(const char* from, const char* to, bool* nameTaken) {
   return false;
 }
 
+bool RenameFile(const char* from, const char* to) { return rename(from, to) == 0; }
+
+bool RemoveFile(const char* path) { return remove(path) == 0; }
+
 void SystemRandomBytes(unsigned char* data, size_t size) {
   while (size > 0) {
     ssize_t count = getrandom(data, size, 0);

@@ -1,53 +1,16 @@
 #include "files/whole_file.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/testutil.h"
-#include "files/whole_file_platform.h"
+#include "files/whole_file_testutil.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-using Names = std::vector<std::string>;
-
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
-
-// A predictable random source for the tests: the n-th batch is all
-// scriptedBytes[n] (the last one repeats), so the n-th name drawn is 22 times
-// the same character.
-std::vector<unsigned char> scriptedBytes;
-size_t scriptedBatch = 0;
-void ScriptedSource(unsigned char* data, size_t size) {
-  size_t index = std::min(scriptedBatch++, scriptedBytes.size() - 1);
-  for (size_t i = 0; i < size; ++i) data[i] = scriptedBytes[index];
-}
-void ScriptRandomNames(std::vector<unsigned char> bytes) {
-  scriptedBytes = std::move(bytes);
-  scriptedBatch = 0;
-  SetRandomSourceForTesting(ScriptedSource);
-}
-std::string NameOf(char c) { return std::string(22, c); }
-
-mode_t PermissionBits(const char* path) {
-  struct stat status;
-  return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-struct WholeFileTest : testing::Test {
-  void SetUp() override { dir.CreateAndEnter("xmltr-whole-file"); }
-  void TearDown() override {
-    SetRandomSourceForTesting(nullptr);
-    dir.Cleanup();
-  }
-  ScopedTempDir dir;
-};
 
 TEST_F(WholeFileTest, ReadKeepsEveryByte) {
   static const std::string kContents[] = {
@@ -66,7 +29,7 @@ TEST_F(WholeFileTest, ReadKeepsEveryByte) {
 }
 
 TEST_F(WholeFileTest, ReadOfWhatIsNoFileFailsAndKeepsTheString) {
-  ASSERT_EQ(0, mkdir("x.xml", 0777));
+  ASSERT_TRUE(std::filesystem::create_directory("x.xml"));
   for (const char* path : {"missing.xml", "x.xml", "."}) {
     SCOPED_TRACE(path);
     String text = "kept";
@@ -87,24 +50,25 @@ TEST_F(WholeFileTest, WriteCreatesAndReplacesTargetAndLeavesNothingBeside) {
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
-TEST_F(WholeFileTest, NewFileKeepsPermissionBitsOfTheOneItReplaces) {
-  for (mode_t bits : {0640, 0604, 0755}) {
-    SCOPED_TRACE(bits);
-    WriteTestFile("a.xml", "old");
-    ASSERT_EQ(0, chmod("a.xml", bits));
-    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
-    EXPECT_EQ(bits, PermissionBits("a.xml"));
+// Names are UTF-8 on every platform, and no byte of the contents is
+// translated: line ends stay as they are.
+TEST_F(WholeFileTest, NamesBeyondAsciiAndLineEndsStayAsTheyAre) {
+  const Names names = {"\xD1\x84.xml", "\xE4\xB8\xAD.xml"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteWholeFile(name, "old", 3));
+    ASSERT_TRUE(WriteWholeFile(name, "a\nb\r\n\n", 6));
+    String text;
+    ASSERT_TRUE(ReadWholeFile(name.c_str(), &text));
+    EXPECT_EQ("a\nb\r\n\n", text);
+    EXPECT_EQ("a\nb\r\n\n", ReadTestFile(name));
   }
-  // A new file gets the defaults: 0666 less the umask.
-  mode_t mask = umask(022);
-  ASSERT_TRUE(WriteWholeFile("b.xml", "new", 3));
-  umask(mask);
-  EXPECT_EQ(0644u, PermissionBits("b.xml"));
+  EXPECT_EQ(names, FolderNames("."));
 }
 
 TEST_F(WholeFileTest, WriteWhereNoFileCanBeCreatedFails) {
   WriteTestFile("file", "file");
-  ASSERT_EQ(0, mkdir("folder.xml", 0777));
+  ASSERT_TRUE(std::filesystem::create_directory("folder.xml"));
   // A missing folder, a file taken for a folder, a folder as the target.
   for (const char* path : {"missing/a.xml", "file/a.xml", "folder.xml"}) {
     SCOPED_TRACE(path);
@@ -114,89 +78,19 @@ TEST_F(WholeFileTest, WriteWhereNoFileCanBeCreatedFails) {
   }
 }
 
-enum class User { kSame, kOrdinary };
-
-// Runs WriteWholeFile in a child process, which may write no more than
-// `limit` bytes to any file and, when the tests run as the superuser, may work
-// as an ordinary user (whom folder permissions bind). True when the write
-// reported success.
-bool WriteInChild(const char* path, const std::string& data, rlim_t limit, User user) {
-  pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);  // A write past the limit then fails with EFBIG.
-    struct rlimit rl = {limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
-    if (user == User::kOrdinary && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(2);
-    _exit(WriteWholeFile(path, data.data(), static_cast<uint32_t>(data.size())) ? 1 : 0);
-  }
-  int status = 0;
-  EXPECT_EQ(child, waitpid(child, &status, 0));
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(2, WEXITSTATUS(status));
-  return WEXITSTATUS(status) == 1;
-}
-
-TEST_F(WholeFileTest, WriteIntoReadOnlyFolderFailsAndKeepsTarget) {
-  ASSERT_EQ(0, chmod(".", 0777));  // The child may be another user.
-  ASSERT_EQ(0, mkdir("ro", 0777));
-  WriteTestFile("ro/a.xml", "old");
-  ASSERT_EQ(0, chmod("ro/a.xml", 0666));
-  ASSERT_EQ(0, chmod("ro", 0555));
-  EXPECT_FALSE(WriteInChild("ro/a.xml", "new", RLIM_INFINITY, User::kOrdinary));
-  EXPECT_EQ("old", ReadTestFile("ro/a.xml"));
-  EXPECT_EQ(Names{"a.xml"}, FolderNames("ro"));
-  // The same child writes where it may.
-  ASSERT_EQ(0, chmod("ro", 0777));
-  EXPECT_TRUE(WriteInChild("ro/a.xml", "new", RLIM_INFINITY, User::kOrdinary));
-  EXPECT_EQ("new", ReadTestFile("ro/a.xml"));
-}
-
-TEST_F(WholeFileTest, WriteThatFailsMidwayKeepsTargetAndLeavesNoTemporaryFile) {
-  const std::string data(100000, 'n');
-  WriteTestFile("a.xml", "old");
-  EXPECT_FALSE(WriteInChild("a.xml", data, 4096, User::kSame));
-  EXPECT_EQ("old", ReadTestFile("a.xml"));
-  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
-  EXPECT_FALSE(WriteInChild("b.xml", data, 4096, User::kSame));
-  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
-  // The same write within the limit goes through.
-  EXPECT_TRUE(WriteInChild("a.xml", data, data.size(), User::kSame));
-  EXPECT_EQ(data, ReadTestFile("a.xml"));
-}
-
-TEST_F(WholeFileTest, LinkPlantedAtTemporaryNameIsNeverFollowed) {
-  // The link points at a file that exists, or at one that does not yet.
-  for (bool victimExists : {true, false}) {
-    SCOPED_TRACE(victimExists);
-    if (victimExists) WriteTestFile("victim", "victim");
-    const std::string planted = "a.xml-" + NameOf('A');
-    ASSERT_EQ(0, symlink("victim", planted.c_str()));
-    // The first name drawn is the planted one, the next one is free.
-    ScriptRandomNames({0, 1, 2});
-    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
-    EXPECT_EQ("new", ReadTestFile("a.xml"));
-    EXPECT_EQ(victimExists ? "victim" : "<missing>", ReadTestFile("victim"));
-    Names expected = {"a.xml", planted};
-    if (victimExists) expected.push_back("victim");
-    EXPECT_EQ(expected, FolderNames("."));
-    ASSERT_EQ(0, unlink(planted.c_str()));
-    unlink("victim");
-    unlink("a.xml");
-  }
-}
-
 TEST_F(WholeFileTest, NamesTakenAgainAndAgainGiveUp) {
-  // Every temporary name is "a.xml-" and 22 characters: a link at the one
-  // name drawn each time stops the write.
+  // Every temporary name is "a.xml-" and 22 characters: a file at the one
+  // name drawn each time stops the write (a link there too, on systems that
+  // have them: see the link tests).
   const std::string planted = "a.xml-" + NameOf('A');
-  ASSERT_EQ(0, symlink("victim", planted.c_str()));
+  WriteTestFile(planted, "planted");
   WriteTestFile("a.xml", "old");
   ScriptRandomNames({0});
   EXPECT_FALSE(WriteWholeFile("a.xml", "new", 3));
   EXPECT_EQ("old", ReadTestFile("a.xml"));
+  EXPECT_EQ("planted", ReadTestFile(planted));
   EXPECT_EQ((Names{"a.xml", planted}), FolderNames("."));
-  ASSERT_EQ(0, unlink(planted.c_str()));
+  ASSERT_TRUE(std::filesystem::remove(planted));
 
   // Every backup name is "a.xml" and 22 characters, no hyphen: a file there
   // is never replaced, and when every draw hits it the target stays as it was.
@@ -224,32 +118,9 @@ TEST_F(WholeFileTest, FailedReplaceGivesTargetItsOldContentsBack) {
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
-TEST_F(WholeFileTest, BatchReplacesTargetsOnlyOnCommit) {
-  WriteTestFile("a.xml", "old a");
-  WriteTestFile("b.xml", "old b");
-  ASSERT_EQ(0, chmod("b.xml", 0640));
-  CWholeFileBatch batch;
-  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
-  ASSERT_TRUE(batch.Add("b.xml", "new b!", 6));
-  ASSERT_TRUE(batch.Add("c.xml", "", 0));
-  EXPECT_EQ(3u, batch.Size());
-  // Nothing has changed under the targets' names yet.
-  EXPECT_EQ("old a", ReadTestFile("a.xml"));
-  EXPECT_EQ("<missing>", ReadTestFile("c.xml"));
-  EXPECT_EQ(5u, FolderNames(".").size());  // Two targets, three temporary files.
-
-  EXPECT_EQ(std::vector<String>{}, batch.Commit());
-  EXPECT_EQ(0u, batch.Size());
-  EXPECT_EQ("new a", ReadTestFile("a.xml"));
-  EXPECT_EQ("new b!", ReadTestFile("b.xml"));
-  EXPECT_EQ("", ReadTestFile("c.xml"));
-  EXPECT_EQ(0640u, PermissionBits("b.xml"));
-  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml"}), FolderNames("."));
-}
-
 TEST_F(WholeFileTest, BatchReportsWhatItCouldNotReplaceAndDropsWhatWasNotCommitted) {
   WriteTestFile("a.xml", "old a");
-  ASSERT_EQ(0, mkdir("d.xml", 0755));
+  ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
   {
     CWholeFileBatch batch;
     EXPECT_FALSE(batch.Add("missing/x.xml", "x", 1));

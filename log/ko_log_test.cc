@@ -57,14 +57,46 @@ struct KoLogTest : testing::Test {
 
 }  // namespace
 
+namespace {
+
+// Sets the time zone for one test and puts back the one that was set.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    wasSet = old != nullptr;
+    if (wasSet) saved = old;
+    LogSetTimeZoneForTesting(zone);
+  }
+  ~ScopedTimeZone() { LogSetTimeZoneForTesting(wasSet ? saved.c_str() : nullptr); }
+
+ private:
+  bool wasSet;
+  std::string saved;
+};
+
+}  // namespace
+
 TEST_F(KoLogTest, DefaultLayout) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  ScopedTimeZone utc("UTC0");
   channel->outputs[0].flags = kLogDefaultColumns;
   char expected[100];
   std::snprintf(expected, sizeof expected,
                 "%08X 2020/07/15  9:25:11.123         tr: [   msg] Process a.xml\n", LogThreadId());
   EXPECT_EQ(expected, Printed(kLogMessage, "Process %s", "a.xml"));
+}
+
+TEST(LogPlatformTest, TimeZoneSetForATestIsPutBack) {
+  const char* before = std::getenv("TZ");
+  const std::string expected = before != nullptr ? before : "<unset>";
+  {
+    ScopedTimeZone zone("XYZ-3");
+    struct tm local;
+    ASSERT_TRUE(LogLocalTime(0, &local));
+    EXPECT_EQ(3, local.tm_hour);  // Three hours east of UTC.
+  }
+  const char* after = std::getenv("TZ");
+  EXPECT_EQ(expected, after != nullptr ? after : "<unset>");
 }
 
 TEST_F(KoLogTest, PrintsNothingBeforeItsSettingsApply) {

@@ -2,7 +2,7 @@
 #define XMLTR_LOG_LOG_PLATFORM_H_
 
 // What logging needs from the operating system; log_platform_posix.cc
-// implements it on Linux.
+// implements it on POSIX systems, log_platform_windows.cc on Windows.
 
 #include <cstdint>
 #include <ctime>
@@ -16,5 +16,9 @@ uint32_t LogThreadId();
 // Converts `seconds` since 1970 to local calendar time in `local`, safely from
 // any thread. False (and `local` zeroed) when the time cannot be converted.
 bool LogLocalTime(time_t seconds, struct tm* local);
+
+// For tests: sets the time zone that LogLocalTime uses, in the form of the
+// TZ variable ("UTC0"), or the system's own again when `zone` is null.
+void LogSetTimeZoneForTesting(const char* zone);
 
 #endif  // XMLTR_LOG_LOG_PLATFORM_H_

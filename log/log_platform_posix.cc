@@ -1,6 +1,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -18,4 +19,13 @@ bool LogLocalTime(time_t seconds, struct tm* local) {
   if (localtime_r(&seconds, local) != nullptr) return true;
   std::memset(local, 0, sizeof *local);
   return false;
+}
+
+void LogSetTimeZoneForTesting(const char* zone) {
+  if (zone != nullptr) {
+    setenv("TZ", zone, 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -19,4 +20,10 @@ bool LogLocalTime(time_t seconds, struct tm* local) {
   if (localtime_s(local, &seconds) == 0) return true;
   std::memset(local, 0, sizeof *local);
   return false;
+}
+
+void LogSetTimeZoneForTesting(const char* zone) {
+  // An empty value removes the variable.
+  _putenv_s("TZ", zone != nullptr ? zone : "");
+  _tzset();
 }

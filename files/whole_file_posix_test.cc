@@ -1,0 +1,134 @@
+// Whole-file tests of what POSIX systems alone have: permission bits, links,
+// other users, and a limit on the size of the files a process writes.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/whole_file.h"
+#include "files/whole_file_testutil.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+mode_t PermissionBits(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+enum class User { kSame, kOrdinary };
+
+// Runs WriteWholeFile in a child process, which may write no more than
+// `limit` bytes to any file and, when the tests run as the superuser, may work
+// as an ordinary user (whom folder permissions bind). True when the write
+// reported success.
+bool WriteInChild(const char* path, const std::string& data, rlim_t limit, User user) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // A write past the limit then fails with EFBIG.
+    struct rlimit rl = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+    if (user == User::kOrdinary && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(2);
+    _exit(WriteWholeFile(path, data.data(), static_cast<uint32_t>(data.size())) ? 1 : 0);
+  }
+  int status = 0;
+  EXPECT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(2, WEXITSTATUS(status));
+  return WEXITSTATUS(status) == 1;
+}
+
+TEST_F(WholeFileTest, NewFileKeepsPermissionBitsOfTheOneItReplaces) {
+  for (mode_t bits : {0640, 0604, 0755}) {
+    SCOPED_TRACE(bits);
+    WriteTestFile("a.xml", "old");
+    ASSERT_EQ(0, chmod("a.xml", bits));
+    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
+    EXPECT_EQ(bits, PermissionBits("a.xml"));
+  }
+  // A new file gets the defaults: 0666 less the umask.
+  mode_t mask = umask(022);
+  ASSERT_TRUE(WriteWholeFile("b.xml", "new", 3));
+  umask(mask);
+  EXPECT_EQ(0644u, PermissionBits("b.xml"));
+}
+
+TEST_F(WholeFileTest, WriteIntoReadOnlyFolderFailsAndKeepsTarget) {
+  ASSERT_EQ(0, chmod(".", 0777));  // The child may be another user.
+  ASSERT_EQ(0, mkdir("ro", 0777));
+  WriteTestFile("ro/a.xml", "old");
+  ASSERT_EQ(0, chmod("ro/a.xml", 0666));
+  ASSERT_EQ(0, chmod("ro", 0555));
+  EXPECT_FALSE(WriteInChild("ro/a.xml", "new", RLIM_INFINITY, User::kOrdinary));
+  EXPECT_EQ("old", ReadTestFile("ro/a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("ro"));
+  // The same child writes where it may.
+  ASSERT_EQ(0, chmod("ro", 0777));
+  EXPECT_TRUE(WriteInChild("ro/a.xml", "new", RLIM_INFINITY, User::kOrdinary));
+  EXPECT_EQ("new", ReadTestFile("ro/a.xml"));
+}
+
+TEST_F(WholeFileTest, WriteThatFailsMidwayKeepsTargetAndLeavesNoTemporaryFile) {
+  const std::string data(100000, 'n');
+  WriteTestFile("a.xml", "old");
+  EXPECT_FALSE(WriteInChild("a.xml", data, 4096, User::kSame));
+  EXPECT_EQ("old", ReadTestFile("a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  EXPECT_FALSE(WriteInChild("b.xml", data, 4096, User::kSame));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  // The same write within the limit goes through.
+  EXPECT_TRUE(WriteInChild("a.xml", data, data.size(), User::kSame));
+  EXPECT_EQ(data, ReadTestFile("a.xml"));
+}
+
+TEST_F(WholeFileTest, LinkPlantedAtTemporaryNameIsNeverFollowed) {
+  // The link points at a file that exists, or at one that does not yet.
+  for (bool victimExists : {true, false}) {
+    SCOPED_TRACE(victimExists);
+    if (victimExists) WriteTestFile("victim", "victim");
+    const std::string planted = "a.xml-" + NameOf('A');
+    ASSERT_EQ(0, symlink("victim", planted.c_str()));
+    // The first name drawn is the planted one, the next one is free.
+    ScriptRandomNames({0, 1, 2});
+    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
+    EXPECT_EQ("new", ReadTestFile("a.xml"));
+    EXPECT_EQ(victimExists ? "victim" : "<missing>", ReadTestFile("victim"));
+    Names expected = {"a.xml", planted};
+    if (victimExists) expected.push_back("victim");
+    EXPECT_EQ(expected, FolderNames("."));
+    ASSERT_EQ(0, unlink(planted.c_str()));
+    unlink("victim");
+    unlink("a.xml");
+  }
+}
+
+TEST_F(WholeFileTest, BatchReplacesTargetsOnlyOnCommit) {
+  WriteTestFile("a.xml", "old a");
+  WriteTestFile("b.xml", "old b");
+  ASSERT_EQ(0, chmod("b.xml", 0640));
+  CWholeFileBatch batch;
+  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+  ASSERT_TRUE(batch.Add("b.xml", "new b!", 6));
+  ASSERT_TRUE(batch.Add("c.xml", "", 0));
+  EXPECT_EQ(3u, batch.Size());
+  // Nothing has changed under the targets' names yet.
+  EXPECT_EQ("old a", ReadTestFile("a.xml"));
+  EXPECT_EQ("<missing>", ReadTestFile("c.xml"));
+  EXPECT_EQ(5u, FolderNames(".").size());  // Two targets, three temporary files.
+
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  EXPECT_EQ(0u, batch.Size());
+  EXPECT_EQ("new a", ReadTestFile("a.xml"));
+  EXPECT_EQ("new b!", ReadTestFile("b.xml"));
+  EXPECT_EQ("", ReadTestFile("c.xml"));
+  EXPECT_EQ(0640u, PermissionBits("b.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml"}), FolderNames("."));
+}
+
+}  // namespace
