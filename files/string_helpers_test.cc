@@ -72,6 +72,10 @@ TEST(StringHelpersTest, AppendFormatStopsAtANulItFormatted) {
 }
 
 TEST(StringHelpersTest, AppendFormatThatFailsAppendsNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "The Windows C runtime writes nothing for a wide character it cannot "
+                  "convert instead of failing: this way to make the formatting fail is glibc's.";
+#endif
   // A wide character the "C" locale cannot convert makes the formatting fail.
   ASSERT_STREQ("C", std::setlocale(LC_CTYPE, nullptr));
   String text = "kept";

@@ -131,4 +131,44 @@ TEST_F(WholeFileTest, BatchReplacesTargetsOnlyOnCommit) {
   EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml"}), FolderNames("."));
 }
 
+TEST_F(WholeFileTest, BatchKnowsWhichFilesItReplaces) {
+  WriteTestFile("a.xml", "a");
+  WriteTestFile("other.xml", "other");
+  ASSERT_EQ(0, symlink("a.xml", "soft.xml"));
+  ASSERT_EQ(0, link("a.xml", "hard.xml"));
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  ASSERT_EQ(0, symlink("../a.xml", "sub/up.xml"));
+  CWholeFileBatch batch;
+  EXPECT_FALSE(batch.Replaces("a.xml"));
+  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+  ASSERT_TRUE(batch.Add("new.xml", "new", 3));  // No target yet: replaces nothing.
+  // The target under any of its names, and nothing else.
+  for (const char* same : {"a.xml", "./a.xml", "soft.xml", "hard.xml", "sub/up.xml"}) {
+    EXPECT_TRUE(batch.Replaces(same)) << same;
+  }
+  for (const char* other : {"other.xml", "new.xml", "missing.xml", "sub"}) {
+    EXPECT_FALSE(batch.Replaces(other)) << other;
+  }
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  EXPECT_FALSE(batch.Replaces("a.xml"));
+  EXPECT_EQ("new a", ReadTestFile("soft.xml"));
+  EXPECT_EQ("a", ReadTestFile("hard.xml"));  // The old file, under its other name.
+}
+
+TEST_F(WholeFileTest, FoldersAreFlushedAndLinksShareTheirTargetsIdentity) {
+  ASSERT_EQ(0, mkdir("sub", 0755));
+  for (const std::string& path : {std::string("a.xml"), std::string("sub/a.xml"),
+                                  dir.path() + "/a.xml", std::string("/a.xml")}) {
+    EXPECT_TRUE(FlushFolderOf(path.c_str())) << path;
+  }
+  EXPECT_FALSE(FlushFolderOf("missing/a.xml"));
+
+  WriteTestFile("a.xml", "a");
+  ASSERT_EQ(0, symlink("a.xml", "link.xml"));
+  TFileIdentity a = {}, link = {};
+  ASSERT_TRUE(IdentifyFile("a.xml", &a));
+  ASSERT_TRUE(IdentifyFile("link.xml", &link));
+  EXPECT_TRUE(a.volume == link.volume && a.file == link.file);
+}
+
 }  // namespace

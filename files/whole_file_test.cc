@@ -134,32 +134,8 @@ TEST_F(WholeFileTest, BatchReportsWhatItCouldNotReplaceAndDropsWhatWasNotCommitt
   EXPECT_EQ(Names{}, FolderNames("d.xml"));
 }
 
-TEST_F(WholeFileTest, BatchKnowsWhichFilesItReplaces) {
-  WriteTestFile("a.xml", "a");
-  WriteTestFile("other.xml", "other");
-  ASSERT_EQ(0, symlink("a.xml", "soft.xml"));
-  ASSERT_EQ(0, link("a.xml", "hard.xml"));
-  ASSERT_EQ(0, mkdir("sub", 0755));
-  ASSERT_EQ(0, symlink("../a.xml", "sub/up.xml"));
-  CWholeFileBatch batch;
-  EXPECT_FALSE(batch.Replaces("a.xml"));
-  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
-  ASSERT_TRUE(batch.Add("new.xml", "new", 3));  // No target yet: replaces nothing.
-  // The target under any of its names, and nothing else.
-  for (const char* same : {"a.xml", "./a.xml", "soft.xml", "hard.xml", "sub/up.xml"}) {
-    EXPECT_TRUE(batch.Replaces(same)) << same;
-  }
-  for (const char* other : {"other.xml", "new.xml", "missing.xml", "sub"}) {
-    EXPECT_FALSE(batch.Replaces(other)) << other;
-  }
-  EXPECT_EQ(std::vector<String>{}, batch.Commit());
-  EXPECT_FALSE(batch.Replaces("a.xml"));
-  EXPECT_EQ("new a", ReadTestFile("soft.xml"));
-  EXPECT_EQ("a", ReadTestFile("hard.xml"));  // The old file, under its other name.
-}
-
 TEST_F(WholeFileTest, BatchPutsFilesOfSeveralFoldersInPlace) {
-  ASSERT_EQ(0, mkdir("sub", 0755));
+  ASSERT_TRUE(std::filesystem::create_directory("sub"));
   WriteTestFile("sub/a.xml", "old");
   const std::string absolute = dir.path() + "/b.xml";
   CWholeFileBatch batch;
@@ -176,16 +152,15 @@ TEST_F(WholeFileTest, BatchPutsFilesOfSeveralFoldersInPlace) {
 
 TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
   WriteTestFile("a.xml", "old a");
-  ASSERT_EQ(0, symlink("a.xml", "link.xml"));
-  ASSERT_EQ(0, mkdir("d.xml", 0755));
+  ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
   {
     CWholeFileBatch batch;
     ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
     ASSERT_TRUE(batch.Add("d.xml", "d", 1));  // A folder is never replaced.
     EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
     EXPECT_EQ(0u, batch.Size());
-    // What the group in the background replaces, under any name.
-    EXPECT_TRUE(batch.Replaces("link.xml"));
+    // What the group in the background replaces.
+    EXPECT_TRUE(batch.Replaces("./a.xml"));
     ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
     // The next hand-over reports the group before.
     EXPECT_EQ(std::vector<String>{"d.xml"}, batch.CommitInBackground());
@@ -201,27 +176,20 @@ TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
     EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
   }  // The destructor waits for the group in the background.
   EXPECT_EQ("new e", ReadTestFile("e.xml"));
-  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml", "link.xml"}), FolderNames("."));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml"}), FolderNames("."));
 }
 
-TEST_F(WholeFileTest, PlatformFlushesFoldersAndIdentifiesFiles) {
-  ASSERT_EQ(0, mkdir("sub", 0755));
-  for (const std::string& path : {std::string("a.xml"), std::string("sub/a.xml"),
-                                  dir.path() + "/a.xml", std::string("/a.xml")}) {
-    EXPECT_TRUE(FlushFolderOf(path.c_str())) << path;
-  }
-  EXPECT_FALSE(FlushFolderOf("missing/a.xml"));
-
+TEST_F(WholeFileTest, PlatformIdentifiesFilesAndStartsWriteBack) {
   WriteTestFile("a.xml", "a");
   WriteTestFile("b.xml", "b");
-  ASSERT_EQ(0, symlink("a.xml", "link.xml"));
-  TFileIdentity a = {}, b = {}, link = {}, missing = {};
+  TFileIdentity a = {}, again = {}, b = {}, missing = {};
   ASSERT_TRUE(IdentifyFile("a.xml", &a));
+  ASSERT_TRUE(IdentifyFile("./a.xml", &again));
   ASSERT_TRUE(IdentifyFile("b.xml", &b));
-  ASSERT_TRUE(IdentifyFile("link.xml", &link));
   EXPECT_FALSE(IdentifyFile("missing.xml", &missing));
-  EXPECT_TRUE(a.volume == link.volume && a.file == link.file);
+  EXPECT_TRUE(a.volume == again.volume && a.file == again.file);
   EXPECT_FALSE(a.volume == b.volume && a.file == b.file);
+  EXPECT_TRUE(FlushFolderOf("a.xml"));
 
   // Starting the write-back early changes nothing of what the file holds.
   bool nameTaken = false;
