@@ -51,10 +51,11 @@ std::string CheckXmlText(const uint8_t* data, size_t size) {
   const std::string& written = sink.text;
   if (total != static_cast<int>(written.size())) return "xml: total differs from the bytes put";
 
-  // None of the escaped bytes stands raw; an ampersand only starts an entity.
+  // None of the five escaped bytes stands raw; an ampersand only starts an
+  // entity.
   for (size_t i = 0; i < written.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(written[i]);
-    if (!XmlEscapeSet[byte]) continue;
+    if (std::strchr("\n\"&<>", byte) == nullptr || byte == 0) continue;
     unsigned remaining = static_cast<unsigned>(written.size() - i - 1);
     if (byte != '&' || DecodeEntity(written.data() + i + 1, &remaining) == 0) {
       return "xml: raw byte " + std::to_string(byte) + " at " + std::to_string(i) + " of " +
