@@ -110,8 +110,8 @@ TEST_F(UntranslatedReportTest, LiteralTooLongToConvertIsCutToTheBuffer) {
 
 TEST_F(UntranslatedReportTest, ReportsWhatThePlainReadingReports) {
   // Texts of quotes, tr( calls, Cyrillic and other letters and NULs.
-  static const char* const kPieces[] = {"'",    "\"",   "tr('", "tr(\"", "tr( '", "(",
-                                        MIR,    "\xD0", "\xD1", "x",     " ",     "r("};
+  static const char* const kPieces[] = {"'", "\"",   "tr('", "tr(\"", "tr( '", "(",
+                                        MIR, "\xD0", "\xD1", "x",     " ",     "r("};
   const std::string kNul(1, '\0');
   std::mt19937 random(1251);
   int reported = 0;

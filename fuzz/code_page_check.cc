@@ -32,13 +32,15 @@ std::string RoundTrip(const char* text) {
   std::string error = ResultKept(size, utf8.get());
   if (!error.empty()) return "Cp1251ToUtf8: " + error;
   // Each byte takes at most three in UTF-8.
-  if (size == 0) return length * 3 < static_cast<size_t>(kCodePageBufferSize) ? "refused a text that fits" : "";
+  if (size == 0)
+    return length * 3 < static_cast<size_t>(kCodePageBufferSize) ? "refused a text that fits" : "";
   if (static_cast<size_t>(size) < length + 1) return "Cp1251ToUtf8 lost bytes";
   auto back = Buffer();
   const int backSize = Utf8ToCp1251(utf8.get(), back.get());
   if (backSize != static_cast<int>(length) + 1 || std::memcmp(back.get(), text, length) != 0) {
-    return "1251 to UTF-8 to 1251 gave " + Printable(std::string(back.get(), backSize > 0 ? backSize - 1 : 0)) +
-           " for " + Printable(text);
+    return "1251 to UTF-8 to 1251 gave " +
+           Printable(std::string(back.get(), backSize > 0 ? backSize - 1 : 0)) + " for " +
+           Printable(text);
   }
   return "";
 }
@@ -62,7 +64,9 @@ std::string CheckCodePages(const uint8_t* data, size_t size) {
   error = ResultKept(converted, cp1251.get());
   if (!error.empty()) return "Utf8ToCp1251: " + error;
   if (converted == 0) {
-    return text.size() < static_cast<size_t>(kCodePageBufferSize) ? "Utf8ToCp1251 refused a text that fits" : "";
+    return text.size() < static_cast<size_t>(kCodePageBufferSize)
+               ? "Utf8ToCp1251 refused a text that fits"
+               : "";
   }
   if (static_cast<size_t>(converted) > text.size() + 1) return "Utf8ToCp1251 made characters up";
   error = RoundTrip(cp1251.get());

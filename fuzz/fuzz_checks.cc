@@ -3,9 +3,9 @@
 #include <cstdio>
 
 const TFuzzTarget kFuzzTargets[] = {
-    {"scanner", CheckScanner},         {"untranslated", CheckUntranslated},
+    {"scanner", CheckScanner},           {"untranslated", CheckUntranslated},
     {"substitution", CheckSubstitution}, {"table", CheckTable},
-    {"code_page", CheckCodePages},     {"xml_text", CheckXmlText},
+    {"code_page", CheckCodePages},       {"xml_text", CheckXmlText},
 };
 const size_t kFuzzTargetCount = sizeof kFuzzTargets / sizeof *kFuzzTargets;
 

@@ -47,7 +47,8 @@ std::string EntitiesAgree(const std::string& text) {
 std::string CheckXmlText(const uint8_t* data, size_t size) {
   const std::string value(reinterpret_cast<const char*>(data), size);
   TStringSink sink;
-  const int total = sink.PutEscaped(value.data(), static_cast<unsigned>(value.size()), XmlEscapeSet);
+  const int total =
+      sink.PutEscaped(value.data(), static_cast<unsigned>(value.size()), XmlEscapeSet);
   const std::string& written = sink.text;
   if (total != static_cast<int>(written.size())) return "xml: total differs from the bytes put";
 
