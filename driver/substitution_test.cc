@@ -10,35 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "driver/plain_forms_testutil.h"
 #include "driver/quoted_matcher.h"
 #include "table/tr_factory.h"
 
 namespace {
 
 using Pairs = std::list<std::pair<String, String>>;
-
-// The plain algorithm, step by step, as the reference the fast one must equal.
-void PlainReplaceAll(String* text, const String& pattern, const String& replacement) {
-  if (text->empty() || pattern.empty()) return;
-  size_t i = 0;
-  while (i + pattern.size() <= text->size()) {
-    if (text->compare(i, pattern.size(), pattern) == 0) {
-      text->replace(i, pattern.size(), replacement);
-      i += replacement.size();
-    } else {
-      ++i;
-    }
-  }
-}
-
-String PlainSubstitute(String text, const Pairs& pairs) {
-  for (const auto& pair : pairs) {
-    if (pair.second.empty()) continue;
-    PlainReplaceAll(&text, "'" + pair.second + "'", "'" + pair.first + "'");
-    PlainReplaceAll(&text, "\"" + pair.second + "\"", "\"" + pair.first + "\"");
-  }
-  return text;
-}
 
 String Quoted(const String& text) {  // For readable failures.
   return "[" + text + "]";

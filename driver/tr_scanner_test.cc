@@ -6,7 +6,7 @@
 
 #include "driver/log_lines_testutil.h"
 #include "driver/log_startup.h"
-#include "files/text_scan.h"
+#include "driver/plain_forms_testutil.h"
 #include "gtest/gtest.h"
 #include "table/tr_factory.h"
 
@@ -114,30 +114,6 @@ TEST_F(TrScannerTest, EmptySentenceIsAddedLikeAnyOther) {
   EXPECT_EQ(std::vector<std::string>{""}, Scan("x = tr('');"));
   EXPECT_EQ(1, addedCount);
   EXPECT_EQ(std::list<String>{""}, CTrFactory::Instance()->sentences);
-}
-
-// The scan done the plain way, one FindClosing per candidate call.
-std::vector<std::string> PlainScan(const std::string& text) {
-  std::vector<std::string> sentences;
-  const char* data = text.data();
-  const size_t n = text.size();
-  for (size_t i = 0; i + 5 < n;) {
-    if (text.compare(i, 3, "tr(") != 0 ||
-        (i > 0 && (isalnum(static_cast<unsigned char>(data[i - 1])) || data[i - 1] == '_'))) {
-      ++i;
-      continue;
-    }
-    size_t j = i + 3;
-    while (j < n && static_cast<unsigned char>(data[j]) <= 0x20) ++j;
-    if (j < n && (data[j] == '"' || data[j] == '\'')) {
-      const char* r = FindClosing(')', data + j, data + n);
-      if (r != nullptr && r[-1] == data[j]) {
-        sentences.push_back(String(data + j + 1, static_cast<int32_t>(r - 1 - (data + j + 1))));
-      }
-    }
-    i = j + 1;
-  }
-  return sentences;
 }
 
 TEST_F(TrScannerTest, FindsWhatOneSearchPerCallFinds) {

@@ -1,10 +1,13 @@
 #include "driver/untranslated_report.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "driver/log_lines_testutil.h"
 #include "driver/log_startup.h"
+#include "driver/plain_forms_testutil.h"
+#include "files/code_page.h"
 #include "gtest/gtest.h"
 
 namespace {
@@ -103,6 +106,34 @@ TEST_F(UntranslatedReportTest, LiteralTooLongToConvertIsCutToTheBuffer) {
   EXPECT_EQ(std::vector<std::string>{""},
             Report("a=\"\xD0" + std::string(5000, '\x80') + "\"/>\n"));
   EXPECT_EQ(2, notTrCount);
+}
+
+TEST_F(UntranslatedReportTest, ReportsWhatThePlainReadingReports) {
+  // Texts of quotes, tr( calls, Cyrillic and other letters and NULs.
+  static const char* const kPieces[] = {"'", "\"",   "tr('", "tr(\"", "tr( '", "(",
+                                        MIR, "\xD0", "\xD1", "x",     " ",     "r("};
+  const std::string kNul(1, '\0');
+  std::mt19937 random(1251);
+  int reported = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const size_t length = random() % 48;
+    while (text.size() < length) {
+      text += random() % 23 == 0 ? kNul : kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::vector<std::string> expected;
+    for (const std::string& literal : PlainUntranslated(text)) {
+      char converted[kCodePageBufferSize];
+      ASSERT_GT(Utf8ToCp1251(literal.c_str(), converted), 0);
+      expected.push_back(converted);
+    }
+    notTrCount = 0;
+    ASSERT_EQ(expected, Report(text));
+    ASSERT_EQ(static_cast<int32_t>(expected.size()), notTrCount);
+    reported += notTrCount;
+  }
+  EXPECT_GT(reported, 1000);  // The texts do hold reported literals.
 }
 
 }  // namespace

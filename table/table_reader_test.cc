@@ -9,6 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "log/ko_log.h"
+#include "table/table_contents_testutil.h"
 #include "table/tr_factory.h"
 
 namespace {
@@ -47,20 +48,6 @@ TEST(SplitTextTest, CutsAsTheTableFileNeeds) {
     EXPECT_EQ(c.result, SplitText(c.text, c.separator, c.trim, c.keepEmpty, &pieces));
     EXPECT_EQ(c.pieces, pieces);
   }
-}
-
-// The table in a form a test can compare whole: sentences in order, then one
-// line per language, "*" marking the default, with its pairs in order.
-std::string Dump(const CTrFactory& table) {
-  std::string out;
-  for (const String& sentence : table.sentences) out += "[" + sentence + "]";
-  for (const TTrLanguage& language : table) {
-    out += "\n" + language.name + "(" + language.caption + ")";
-    if (&language == table.defaultLanguage) out += "*";
-    out += ":";
-    for (const auto& pair : language.translations) out += " " + pair.first + "=" + pair.second;
-  }
-  return out;
 }
 
 struct TableReaderTest : testing::Test {

@@ -5,6 +5,7 @@
 
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "table/table_contents_testutil.h"
 #include "table/tr_factory.h"
 
 namespace {
@@ -153,39 +154,16 @@ TEST_F(TableWriterTest, ReadsBackWhatItWrote) {
         }
       }
     }
-    // What the file holds: the rows in the written order, each cell as text.
-    std::vector<String> rows;
-    std::vector<std::vector<String>> cells;
-    for (bool translated : {true, false}) {
-      for (const String& sentence : table->sentences) {
-        bool has = false;
-        for (TTrLanguage& language : *table) has = has || language.FindTranslation(sentence);
-        if (has != translated) continue;
-        rows.push_back(sentence);
-        cells.emplace_back();
-        for (TTrLanguage& language : *table) {
-          const TTrLanguage::Pair* pair = language.FindTranslation(sentence);
-          cells.back().push_back(pair == nullptr || pair->second == sentence ? "" : pair->second);
-        }
-      }
-    }
+    const TTableContents expected = WrittenContentsOf(*table);
     const std::string written = Saved();
     ASSERT_NE("<failed>", written);
 
     table->ClearForTest();
     ASSERT_TRUE(table->Load(written));
-    EXPECT_EQ(std::list<String>(rows.begin(), rows.end()), table->sentences);
-    size_t column = 0;
-    for (TTrLanguage& language : *table) {
+    for (const TTableContents::TColumn& language : expected.languages) {
       EXPECT_EQ("Caption " + language.name, language.caption);
-      ASSERT_EQ(rows.size(), language.translations.size());
-      for (size_t row = 0; row < rows.size(); ++row) {
-        const TTrLanguage::Pair* pair = language.FindTranslation(rows[row]);
-        ASSERT_NE(nullptr, pair) << rows[row];
-        EXPECT_EQ(cells[row][column], pair->second) << rows[row];
-      }
-      ++column;
     }
+    EXPECT_TRUE(expected == ContentsOf(*table)) << Dump(expected) << "\n---\n" << Dump(*table);
     EXPECT_EQ(written, Saved());  // Written again, byte for byte.
   }
 }

@@ -7,25 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "xml/string_sink_testutil.h"
+
 namespace {
-
-// Keeps the bytes and each piece; reports `count` per piece, or the piece's
-// length when count is negative.
-class TStringSink : public CXmlOutput {
- public:
-  explicit TStringSink(int count = -1) : count_(count) {}
-  int Put(const void* data, unsigned length) override {
-    pieces.emplace_back(static_cast<const char*>(data), length);
-    text += pieces.back();
-    return count_ < 0 ? static_cast<int>(length) : count_;
-  }
-
-  std::string text;
-  std::vector<std::string> pieces;
-
- private:
-  int count_;
-};
 
 // Text that may sit inline; one that does not keeps the node's Write.
 class TTextNode : public CXmlNode {

@@ -1,0 +1,34 @@
+#ifndef XMLTR_FUZZ_LOG_CAPTURE_H_
+#define XMLTR_FUZZ_LOG_CAPTURE_H_
+
+// Reading back the log lines a check's entry point prints.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Sends standard output to a scratch file until Finish(), which puts it back
+// and returns what was written. One at a time.
+class CStdoutCapture {
+ public:
+  CStdoutCapture();
+  CStdoutCapture(const CStdoutCapture&) = delete;
+  CStdoutCapture& operator=(const CStdoutCapture&) = delete;
+  ~CStdoutCapture();
+  std::string Finish();
+
+ private:
+  int saved_ = -1;
+};
+
+// "" when `output` is exactly one line of the channel "tr" at `level` per
+// message, in order, each message as the log prints it (cut to its buffer,
+// line feeds at the end dropped); else what differs. A message left out
+// stands for any message of at most `anyLimit` bytes. Messages may hold line
+// feeds, so the lines are matched against the expected messages, not split.
+std::string MatchLogLines(const std::string& output, unsigned level,
+                          const std::vector<std::optional<std::string>>& messages,
+                          size_t anyLimit = 0);
+
+#endif  // XMLTR_FUZZ_LOG_CAPTURE_H_
