@@ -214,10 +214,14 @@ class RandomCase {
   std::mt19937 random_;
 };
 
-TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnRandomInputs) {
+// Runs the matcher and the plain algorithm on three texts for each seed of
+// `Case`'s pairs; fails at the first difference. The count of texts that the
+// pairs changed.
+template <class Case>
+int ChangedTextsWhereBothAgree(uint32_t seeds) {
   int changed = 0;
-  for (uint32_t seed = 1; seed <= 30000; ++seed) {
-    RandomCase random(seed);
+  for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    Case random(seed);
     const Pairs pairs = random.MakePairs();
     const CQuotedMatcher matcher(pairs);
     for (int round = 0; round < 3; ++round) {
@@ -228,13 +232,19 @@ TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnRandomInputs) {
       if (result != expected) {
         std::string list;
         for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-        FAIL() << "seed " << seed << " pairs " << list << " text " << Quoted(text) << " expected "
-               << Quoted(expected) << " got " << Quoted(result);
+        ADD_FAILURE() << "seed " << seed << " pairs " << list << " text " << Quoted(text)
+                      << " expected " << Quoted(expected) << " got " << Quoted(result);
+        return changed;
       }
       changed += text != expected;
     }
   }
-  EXPECT_GT(changed, 10000);  // The inputs do exercise replacements.
+  return changed;
+}
+
+TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnRandomInputs) {
+  // The inputs do exercise replacements.
+  EXPECT_GT(ChangedTextsWhereBothAgree<RandomCase>(30000), 10000);
 }
 
 // Shapes that once made the matcher slow: translations far longer than the
@@ -319,26 +329,7 @@ class HostileCase {
 };
 
 TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnHostileShapes) {
-  int changed = 0;
-  for (uint32_t seed = 1; seed <= 4000; ++seed) {
-    HostileCase random(seed);
-    const Pairs pairs = random.MakePairs();
-    const CQuotedMatcher matcher(pairs);
-    for (int round = 0; round < 3; ++round) {
-      const String text = random.Text(pairs);
-      const String expected = PlainSubstitute(text, pairs);
-      String result = text;
-      matcher.Apply(&result);
-      if (result != expected) {
-        std::string list;
-        for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-        FAIL() << "seed " << seed << " pairs " << list << " text " << Quoted(text) << " expected "
-               << Quoted(expected) << " got " << Quoted(result);
-      }
-      changed += text != expected;
-    }
-  }
-  EXPECT_GT(changed, 4000);
+  EXPECT_GT(ChangedTextsWhereBothAgree<HostileCase>(4000), 4000);
 }
 
 // The largest the text grows while the plain algorithm runs, and the count of
