@@ -23,7 +23,7 @@ const char kUsage[] =
     "\n"
     "Only these, each as the only argument, touch no file: any other argument\n"
     "selects rewrite mode, whatever it says, and rewrites the *.xml files in place.\n"
-    "See xmltr(1).\n";
+    "The manual: man xmltr, or xmltr.txt beside xmltr.exe.\n";
 
 }  // namespace
 
