@@ -15,21 +15,12 @@ namespace {
 
 TEST_F(MainTest, SaveBeyondTheFileSizeLimitIsReportedAndTheSummaryFollows) {
   WriteTestFile("tr.csv", kTable);
-  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n");
+  WriteTestFile("a.xml", kCollectedFile);
 
   // Any file larger than 64 bytes fails to be written, tr.tr.csv among them.
   const RunResult run = RunXmltr(kCollect, 64);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "New message: \"Save\""},
-                {kLogError, FAIL_RU_1251},
-                {kLogError, "Can't save tr.tr.csv"},
-                {kLogError, "has 1 not tr"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
-            run.lines);
+  EXPECT_EQ(kMergedTableNotSavedLines, run.lines);
   EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv"}), FolderNames("."));
 }
 

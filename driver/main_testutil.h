@@ -57,4 +57,19 @@ struct MainTest : testing::Test {
   ScopedTempDir dir;
 };
 
+// A collect run over kTable and this one file that fails only at saving
+// tr.tr.csv, and the lines it then prints: the failure, and the rest of the
+// run as usual.
+inline const char kCollectedFile[] =
+    "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n";
+inline const LogLines kMergedTableNotSavedLines = {
+    {kLogMessage, "Start"},
+    {kLogMessage, "Process a.xml"},
+    {kLogMessage, "New message: \"Save\""},
+    {kLogError, FAIL_RU_1251},
+    {kLogError, "Can't save tr.tr.csv"},
+    {kLogError, "has 1 not tr"},
+    {kLogMessage, "Total 3 sentences (0 added)"},
+};
+
 #endif  // XMLTR_DRIVER_MAIN_TESTUTIL_H_

@@ -45,22 +45,13 @@ TEST_F(MainTest, ReadOnlyTargetIsLeftUntouchedAndReported) {
 
 TEST_F(MainTest, SaveOverReadOnlyMergedTableIsReportedAndTheSummaryFollows) {
   WriteTestFile("tr.csv", kTable);
-  WriteTestFile("a.xml", "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n");
+  WriteTestFile("a.xml", kCollectedFile);
   WriteTestFile("tr.tr.csv", "old");
   MakeReadOnly("tr.tr.csv");
 
   const RunResult run = RunXmltr(kCollect);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "New message: \"Save\""},
-                {kLogError, FAIL_RU_1251},
-                {kLogError, "Can't save tr.tr.csv"},
-                {kLogError, "has 1 not tr"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
-            run.lines);
+  EXPECT_EQ(kMergedTableNotSavedLines, run.lines);
   EXPECT_EQ("old", ReadTestFile("tr.tr.csv"));
   EXPECT_EQ((std::vector<std::string>{"a.xml", "tr.csv", "tr.tr.csv"}), FolderNames("."));
 }

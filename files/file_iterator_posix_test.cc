@@ -9,44 +9,22 @@
 
 #include "files/code_page.h"
 #include "files/file_iterator.h"
-#include "files/file_iterator_platform.h"
+#include "files/file_iterator_testutil.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-struct FileIteratorPosixTest : testing::Test {
-  void SetUp() override { dir.CreateAndEnter("xmltr-file-iterator"); }
-  void TearDown() override {
-    dir.Cleanup();
-    EXPECT_EQ(0, OpenSearchCount());
-  }
-  ScopedTempDir dir;
-};
-
-TEST_F(FileIteratorPosixTest, LinkComesOutWithTheFlagOfWhatItNames) {
+TEST_F(FileIteratorTest, LinkComesOutWithTheFlagOfWhatItNames) {
   ASSERT_EQ(0, mkdir("sub", 0777));
   ASSERT_EQ(0, symlink("sub", "c.xml"));      // A link to a folder.
   ASSERT_EQ(0, symlink("missing", "d.xml"));  // A link to nothing.
-  static const struct {
-    const char* mask;
-    const char* name;
-    bool isDirectory;
-  } kCases[] = {{"c*", "c.xml", true}, {"d*", "d.xml", false}};
-  CFileIterator it;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.mask);
-    bool isDirectory = !c.isDirectory;
-    const char* name = it.First(".", &isDirectory, c.mask);
-    ASSERT_NE(nullptr, name);
-    EXPECT_STREQ(c.name, name);
-    EXPECT_EQ(c.isDirectory, isDirectory);
-  }
+  ExpectFirstEntries({{"c*", "c.xml", true}, {"d*", "d.xml", false}});
 }
 
 // A POSIX file system keeps names that differ in case alone apart: the mask
 // matches both.
-TEST_F(FileIteratorPosixTest, NamesThatDifferInCaseAloneComeOutBoth) {
+TEST_F(FileIteratorTest, NamesThatDifferInCaseAloneComeOutBoth) {
   WriteTestFile("a.xml", "");
   WriteTestFile("A.XML", "");
   CFileIterator it;
@@ -56,7 +34,7 @@ TEST_F(FileIteratorPosixTest, NamesThatDifferInCaseAloneComeOutBoth) {
   EXPECT_EQ(nullptr, it.Next());
 }
 
-TEST_F(FileIteratorPosixTest, NameThatIsNotUtf8ComesOutAsItIs) {
+TEST_F(FileIteratorTest, NameThatIsNotUtf8ComesOutAsItIs) {
   const std::string name = "\xFF\xFE.xml";
   WriteTestFile(name, "bytes");
   CFileIteratorUtf8 it;

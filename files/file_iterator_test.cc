@@ -6,32 +6,11 @@
 
 #include "files/code_page.h"
 #include "files/file_iterator_platform.h"
+#include "files/file_iterator_testutil.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 
 namespace {
-
-using Names = std::vector<std::string>;
-
-// Every name a listing hands out, First's then Next's.
-Names ListAll(CFileIterator* it, const char* directory, const char* mask) {
-  Names names;
-  bool isDirectory = false;
-  for (const char* name = it->First(directory, &isDirectory, mask); name != nullptr;
-       name = it->Next()) {
-    names.push_back(name);
-  }
-  return names;
-}
-
-struct FileIteratorTest : testing::Test {
-  void SetUp() override { dir.CreateAndEnter("xmltr-file-iterator"); }
-  void TearDown() override {
-    dir.Cleanup();
-    EXPECT_EQ(0, OpenSearchCount());
-  }
-  ScopedTempDir dir;
-};
 
 TEST_F(FileIteratorTest, MaskMatchesAsciiLettersInEitherCase) {
   // No two names differ in case alone: on Windows they would name one file.
@@ -74,20 +53,8 @@ TEST_F(FileIteratorTest, MatchingFolderComesOutWithDirectoryFlag) {
   ASSERT_TRUE(std::filesystem::create_directory("a.xml"));
   ASSERT_TRUE(std::filesystem::create_directory("sub"));
   WriteTestFile("b.xml", "");
-  static const struct {
-    const char* mask;
-    const char* name;
-    bool isDirectory;
-  } kCases[] = {{"a*", "a.xml", true}, {"b*", "b.xml", false}};
+  ExpectFirstEntries({{"a*", "a.xml", true}, {"b*", "b.xml", false}});
   CFileIterator it;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.mask);
-    bool isDirectory = !c.isDirectory;
-    const char* name = it.First(".", &isDirectory, c.mask);
-    ASSERT_NE(nullptr, name);
-    EXPECT_STREQ(c.name, name);
-    EXPECT_EQ(c.isDirectory, isDirectory);
-  }
   EXPECT_EQ((Names{"a.xml", "b.xml"}), ListAll(&it, ".", "*.xml"));
 }
 
