@@ -364,17 +364,18 @@ String CQuotedMatcher::Replacement(uint32_t step) const {
   return replacement;
 }
 
-void CQuotedMatcher::Apply(String* text) const {
+void CQuotedMatcher::Apply(String* text, std::vector<TTextChange>* changes) const {
   std::vector<TMatch> matches;
   Scan(text->data(), text->size(), &matches);
   if (matches.empty()) return;
   std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
     return a.step < b.step || (a.step == b.step && a.start < b.start);
   });
-  if (!ApplyWithoutChains(text, matches)) ApplyStepByStep(text, matches);
+  if (!ApplyWithoutChains(text, matches, changes)) ApplyStepByStep(text, matches, changes);
 }
 
-bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>& matches) const {
+bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>& matches,
+                                        std::vector<TTextChange>* changes) const {
   // Replaced translations (the bytes between the kept quotes) of the original
   // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
@@ -408,6 +409,15 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
     if (LaterStepAcross(spans, *text, step, inserted, size)) return false;
   }
 
+  if (changes != nullptr) {
+    size_t shift = 0;  // Result offset minus original offset.
+    for (const auto& span : spans) {
+      const size_t sentence_size = pairs_[span.second.step / 2]->first.size();
+      const size_t at = span.first + shift;
+      changes->push_back({span.first, span.second.end, at, at + sentence_size});
+      shift = shift + sentence_size - (span.second.end - span.first);
+    }
+  }
   String result;
   result.reserve(size);
   Assemble(*text, spans, UINT32_MAX, &result, nullptr);
@@ -514,7 +524,113 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
   return false;
 }
 
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& matches) const {
+namespace {
+
+// Where each byte of a text that replacements keep changing came from: runs
+// of bytes of the original text, and runs of inserted bytes.
+class CChangeTracker {
+ public:
+  explicit CChangeTracker(size_t size) : size_(size), original_size_(size) {
+    if (size > 0) pieces_.push_back({0, size});
+  }
+
+  // After one ReplaceAll of a pattern of `pattern_size` bytes by one of
+  // `replacement_size` bytes, both between the same quotes, which `inserted`
+  // gives in the new text: the bytes between the quotes count as replaced,
+  // the quotes keep where they came from.
+  void Replaced(const std::vector<std::pair<size_t, size_t>>& inserted, size_t pattern_size,
+                size_t replacement_size) {
+    std::vector<TPiece> pieces;
+    pieces.reserve(pieces_.size() + 2 * inserted.size());
+    size_t piece = 0;
+    size_t piece_start = 0;  // In the text before the replacements.
+    size_t position = 0;
+    // Moves the pieces, cut where needed, of the old text up to `to` into
+    // `pieces` (when `keep`) or drops them.
+    const auto take_up_to = [&](size_t to, bool keep) {
+      while (position < to) {
+        const TPiece& from = pieces_[piece];
+        const size_t skip = position - piece_start;
+        const size_t length = std::min(from.length - skip, to - position);
+        if (keep) {
+          Append(&pieces, {from.origin == kInserted ? kInserted : from.origin + skip, length});
+        }
+        position += length;
+        if (position == piece_start + from.length) {
+          piece_start = position;
+          ++piece;
+        }
+      }
+    };
+    for (size_t i = 0; i < inserted.size(); ++i) {
+      // Back to the old text: each earlier replacement moved this one.
+      const size_t start = inserted[i].first + i * pattern_size - i * replacement_size;
+      take_up_to(start + 1, true);
+      take_up_to(start + pattern_size - 1, false);
+      if (replacement_size > 2) Append(&pieces, {kInserted, replacement_size - 2});
+    }
+    take_up_to(size_, true);
+    size_ = size_ - inserted.size() * pattern_size + inserted.size() * replacement_size;
+    pieces_.swap(pieces);
+  }
+
+  // The places where the text of `result_size` bytes now differs in origin
+  // from the original text.
+  void Changes(size_t result_size, std::vector<TTextChange>* changes) const {
+    size_t original = 0;  // Where the original text would go on.
+    size_t result = 0;
+    size_t inserted_start = 0;
+    size_t inserted = 0;  // Inserted bytes since the last original piece.
+    for (const TPiece& piece : pieces_) {
+      if (piece.origin == kInserted) {
+        if (inserted == 0) inserted_start = result;
+        inserted += piece.length;
+      } else {
+        if (piece.origin != original || inserted > 0) {
+          const size_t at = inserted > 0 ? inserted_start : result;
+          changes->push_back({original, piece.origin, at, result});
+        }
+        original = piece.origin + piece.length;
+        inserted = 0;
+      }
+      result += piece.length;
+    }
+    if (original != original_size_ || inserted > 0) {
+      changes->push_back(
+          {original, original_size_, inserted > 0 ? inserted_start : result, result_size});
+    }
+  }
+
+ private:
+  static constexpr size_t kInserted = SIZE_MAX;
+  struct TPiece {
+    size_t origin;  // Offset in the original text, or kInserted.
+    size_t length;
+  };
+
+  static void Append(std::vector<TPiece>* pieces, TPiece piece) {
+    if (piece.length == 0) return;
+    if (!pieces->empty()) {
+      TPiece& last = pieces->back();
+      if ((last.origin == kInserted && piece.origin == kInserted) ||
+          (last.origin != kInserted && last.origin + last.length == piece.origin)) {
+        last.length += piece.length;
+        return;
+      }
+    }
+    pieces->push_back(piece);
+  }
+
+  std::vector<TPiece> pieces_;
+  size_t size_;
+  const size_t original_size_;
+};
+
+}  // namespace
+
+void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& matches,
+                                     std::vector<TTextChange>* changes) const {
+  CChangeTracker tracker(text->size());
   // Steps that may occur in the text as it stands.
   std::set<uint32_t> pending;
   for (const TMatch& match : matches) pending.insert(match.step);
@@ -532,6 +648,9 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& ma
     pending.erase(pending.begin());
     inserted.clear();
     if (ReplaceAllRecording(text, Pattern(step), Replacement(step), &inserted) == 0) continue;
+    if (changes != nullptr) {
+      tracker.Replaced(inserted, PatternLength(step), pairs_[step / 2]->first.size() + 2);
+    }
     // Windows around the inserted stretches, merged where they touch.
     size_t index = 0;
     while (index < inserted.size()) {
@@ -549,6 +668,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& ma
       }
     }
   }
+  if (changes != nullptr) tracker.Changes(text->size(), changes);
 }
 
 size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,

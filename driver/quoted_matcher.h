@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/substitution.h"
 #include "files/string_helpers.h"
 
 // Puts sentences back in place of their quoted translations: for each
@@ -31,7 +32,9 @@ class CQuotedMatcher {
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
-  void Apply(String* text) const;
+  // With `changes`, also gives what changed, as places of the original text
+  // and what stands there in the result (TTextChange).
+  void Apply(String* text, std::vector<TTextChange>* changes = nullptr) const;
 
   // States of the automaton, for measuring its size.
   size_t StateCount() const { return states_.size() - 1; }
@@ -68,7 +71,8 @@ class CQuotedMatcher {
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
-  bool ApplyWithoutChains(String* text, const std::vector<TMatch>& matches) const;
+  bool ApplyWithoutChains(String* text, const std::vector<TMatch>& matches,
+                          std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text); `size` is the
   // length of the text as it now stands.
@@ -78,7 +82,8 @@ class CQuotedMatcher {
   // sentences of `step` go to *sentences when it is not null.
   void Assemble(const String& original, const std::map<size_t, TSpan>& spans, uint32_t step,
                 String* out, std::vector<std::pair<size_t, size_t>>* sentences) const;
-  void ApplyStepByStep(String* text, const std::vector<TMatch>& matches) const;
+  void ApplyStepByStep(String* text, const std::vector<TMatch>& matches,
+                       std::vector<TTextChange>* changes) const;
 
   std::vector<const Pair*> pairs_;
   std::vector<int32_t> nextSameKey_;  // Per pair: the next pair ending at the same state.

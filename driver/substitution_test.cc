@@ -214,9 +214,38 @@ class RandomCase {
   std::mt19937 random_;
 };
 
+// Checks the places that Apply() gives for `text`, which became `result`:
+// apart, in order, each between the same quote bytes in both texts, and the
+// result is the original with every place replaced. Empty when they are
+// right, else what is wrong.
+std::string WrongPlaces(const String& text, const String& result,
+                        const std::vector<TTextChange>& changes) {
+  String rebuilt;
+  size_t original = 0;
+  for (const TTextChange& change : changes) {
+    if (change.start < original || change.end < change.start || change.start == 0 ||
+        change.end >= text.size() || change.resultStart == 0 || change.resultEnd >= result.size() ||
+        change.resultEnd < change.resultStart) {
+      return "a place out of order or bounds";
+    }
+    const char open = text[change.start - 1];
+    if ((open != '\'' && open != '"') || result[change.resultStart - 1] != open ||
+        text[change.end] != result[change.resultEnd] ||
+        (text[change.end] != '\'' && text[change.end] != '"')) {
+      return "a place not between quotes";
+    }
+    rebuilt.append(text, original, change.start - original);
+    rebuilt.append(result, change.resultStart, change.resultEnd - change.resultStart);
+    original = change.end;
+  }
+  rebuilt.append(text, original, std::string::npos);
+  return rebuilt == result ? "" : "the places give " + Quoted(rebuilt);
+}
+
 // Runs the matcher and the plain algorithm on three texts for each seed of
-// `Case`'s pairs; fails at the first difference. The count of texts that the
-// pairs changed.
+// `Case`'s pairs; fails at the first difference, also when the places the
+// matcher gives do not make its result. The count of texts that the pairs
+// changed.
 template <class Case>
 int ChangedTextsWhereBothAgree(uint32_t seeds) {
   int changed = 0;
@@ -229,11 +258,17 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
       const String expected = PlainSubstitute(text, pairs);
       String result = text;
       matcher.Apply(&result);
-      if (result != expected) {
+      String tracked = text;
+      std::vector<TTextChange> changes;
+      matcher.Apply(&tracked, &changes);
+      const std::string wrong =
+          tracked != result ? "tracked " + Quoted(tracked) : WrongPlaces(text, tracked, changes);
+      if (result != expected || !wrong.empty()) {
         std::string list;
         for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
         ADD_FAILURE() << "seed " << seed << " pairs " << list << " text " << Quoted(text)
-                      << " expected " << Quoted(expected) << " got " << Quoted(result);
+                      << " expected " << Quoted(expected) << " got " << Quoted(result) << " "
+                      << wrong;
         return changed;
       }
       changed += text != expected;
