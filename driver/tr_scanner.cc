@@ -152,6 +152,11 @@ std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
 }  // namespace
 
 void ScanTrCalls(const String& text) {
+  ForEachTrCall(text, [](size_t, const String& sentence) { AddMessage(sentence); });
+}
+
+void ForEachTrCall(const String& text,
+                   const std::function<void(size_t quote, const String& sentence)>& visit) {
   const char* data = text.data();
   const size_t n = text.size();
   // The opening quotes of the candidate calls. Where the scan goes on does not
@@ -179,7 +184,7 @@ void ScanTrCalls(const String& text) {
     // The literal must be the only argument, its closing quote right before
     // the bracket that ends the call.
     if (r == CClosingSearches::kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
-    AddMessage(String(data + j + 1, static_cast<int32_t>(r - 1 - (j + 1))));
+    visit(j, String(data + j + 1, static_cast<int32_t>(r - 1 - (j + 1))));
   }
 }
 

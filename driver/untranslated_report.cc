@@ -37,6 +37,16 @@ void ConvertForLog(const String& literal, char* output) {
 }  // namespace
 
 void ReportUntranslated(const String& text) {
+  char converted[kCodePageBufferSize];
+  ForEachUntranslated(text, [&converted](size_t, const String& literal) {
+    ConvertForLog(literal, converted);
+    LogPrint(trLog, kLogError, "%s", converted);
+    ++notTrCount;
+  });
+}
+
+void ForEachUntranslated(const String& text,
+                         const std::function<void(size_t quote, const String& literal)>& visit) {
   const char* data = text.data();
   const size_t n = text.size();
   if (n <= 5) return;
@@ -44,7 +54,6 @@ void ReportUntranslated(const String& text) {
   const size_t limit = n - 5;
   size_t single = kNone;
   size_t dbl = kNone;
-  char converted[kCodePageBufferSize];
   for (size_t i = 0; i < limit;) {
     const char c = data[i];
     if (c == '\'') {
@@ -57,10 +66,7 @@ void ReportUntranslated(const String& text) {
       if (!(q >= 3 && data[q - 3] == 't' && data[q - 2] == 'r' && data[q - 1] == '(')) {
         size_t k = i + 1;
         while (k < limit && data[k] != data[q]) ++k;
-        String literal(data + q + 1, static_cast<int32_t>(k - q - 1));
-        ConvertForLog(literal, converted);
-        LogPrint(trLog, kLogError, "%s", converted);
-        ++notTrCount;
+        visit(q, String(data + q + 1, static_cast<int32_t>(k - q - 1)));
         // The byte at k, normally the closing quote, closes the stretch.
         i = k;
         continue;
