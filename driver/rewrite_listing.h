@@ -8,8 +8,9 @@
 
 // Adds a kRewrite finding for each place where rewrite mode would write
 // `text` differently, in order: SubstituteTranslations' places, each taken
-// with the quote byte on either side, at the opening quote's line and column
-// in `text`. `text` is left as it is.
+// with the quote byte on either side (two places that share a quote byte make
+// one), at the opening quote's line and column in `text`. `text` is left as
+// it is.
 //
 // Replacing, in `text`, the finding's `text` at its place by its
 // `replacement`, for every finding, gives exactly the bytes rewrite mode
