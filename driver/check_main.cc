@@ -76,11 +76,28 @@ int main(int argc, char** argv) {
   rewriteLanguage = factory->GetLanguage(kRewriteLanguageName);
 
   TFindingCounts counts;
-  std::vector<TFinding> findings;
-  // Table warnings join here, as findings of tablePath, once the reader
-  // hands them out (AddTableFindings).
   bool first = true;
+  // Prints the findings of one file and counts them.
+  const auto emit = [&options, &counts, &first](const std::vector<TFinding>& findings) {
+    counts.Add(findings);
+    String out;
+    for (const TFinding& finding : findings) {
+      if (options.json) {
+        out += first ? "\n  " : ",\n  ";
+        out += FindingJson(finding);
+      } else {
+        out += FindingLine(finding);
+      }
+      first = false;
+    }
+    Print(TStandardStream::kOutput, out);
+  };
   if (options.json) Print(TStandardStream::kOutput, "[");
+
+  std::vector<TFinding> findings;
+  // The table's own findings come first, at their lines of tablePath: what
+  // the reader says about a line goes through AddTableFindings and emit.
+
   CFileIteratorUtf8 files;
   bool isDirectory = false;  // Not looked at, as in xmltr.
   char name[kCodePageBufferSize];
@@ -99,18 +116,7 @@ int main(int argc, char** argv) {
     } else {
       FindInFile(path, text, *factory, &findings);
     }
-    counts.Add(findings);
-    String out;
-    for (const TFinding& finding : findings) {
-      if (options.json) {
-        out += first ? "\n  " : ",\n  ";
-        out += FindingJson(finding);
-      } else {
-        out += FindingLine(finding);
-      }
-      first = false;
-    }
-    Print(TStandardStream::kOutput, out);
+    emit(findings);
   }
   if (options.json) Print(TStandardStream::kOutput, first ? "]\n" : "\n]\n");
 
