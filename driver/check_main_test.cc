@@ -71,16 +71,17 @@ TEST_F(MainTest, CheckFindsEachKindAtItsPlace) {
             run.output);
   EXPECT_EQ("5 untranslated, 2 new sentences in 2 files\n", run.errors);
 
-  // Given as FOLDER, the places name the files inside it.
-  std::filesystem::create_directory("sub");
-  WriteTestFile("sub/tr.csv", kCheckedTable);
-  WriteTestFile("sub/a.xml", kA);
-  const TProgramRun inFolder = RunCheck({"sub"});
+  // Given as FOLDER, the places name the files inside it; a folder name in
+  // Cyrillic letters reaches the program whatever the code page.
+  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+  WriteTestFile(folder + "/tr.csv", kCheckedTable);
+  WriteTestFile(folder + "/a.xml", kA);
+  const TProgramRun inFolder = RunCheck({folder});
   EXPECT_EQ(1, inFolder.status);
-  EXPECT_EQ("sub/a.xml:1:34: untranslated: \"" OSHIBKA
-            "\"\n"
-            "sub/a.xml:2:23: new sentence: \"New\"\n"
-            "sub/a.xml:2:36: untranslated: \"" OTKRYT "\"\n",
+  EXPECT_EQ(folder + "/a.xml:1:34: untranslated: \"" OSHIBKA "\"\n" + folder +
+                "/a.xml:2:23: new sentence: \"New\"\n" + folder +
+                "/a.xml:2:36: untranslated: \"" OTKRYT "\"\n",
             inFolder.output);
 }
 
