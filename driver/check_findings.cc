@@ -49,7 +49,7 @@ void FindInFile(const String& file, const String& text, const CTrFactory& table,
   };
   std::vector<TPlace> places;
   ForEachUntranslated(text, [&places](size_t quote, const String& literal) {
-    places.push_back({quote, TFindingKind::kUntranslated, String(literal.c_str())});
+    places.push_back({quote, TFindingKind::kUntranslated, literal});
   });
   ForEachTrCall(text, [&places, &table](size_t quote, const String& sentence) {
     if (table.sentences.Find(sentence) != nullptr) return;

@@ -52,7 +52,7 @@ class CTextPositions {
 
 // Adds the findings of one *.xml file, in the order of their places: every
 // literal ReportUntranslated reports (at its opening quote, its text cut at
-// the first NUL as the report prints it), and every sentence ForEachTrCall
+// the first NUL, as the report prints it), and every sentence ForEachTrCall
 // finds that `table` does not hold (at the call's opening quote), once per
 // place.
 void FindInFile(const String& file, const String& text, const CTrFactory& table,

@@ -11,8 +11,8 @@ namespace {
 const char kHex[] = "0123456789ABCDEF";
 
 // Calls `plain(start, size)` for each run of valid UTF-8 without control
-// bytes, and `special(byte, valid)` for each control byte (valid) and each
-// byte that is not part of valid UTF-8 (not valid).
+// bytes, double quotes or backslashes, and `special(byte, valid)` for each of
+// those (valid) and each byte that is not part of valid UTF-8 (not valid).
 template <typename Plain, typename Special>
 void WalkUtf8(std::string_view bytes, Plain plain, Special special) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());

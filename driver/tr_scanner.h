@@ -15,7 +15,8 @@ extern int32_t addedCount;
 void ScanTrCalls(const String& text);
 
 // The calls ScanTrCalls finds, in the order it finds them, each as the offset
-// of its opening quote and its sentence; nothing is added or logged.
+// of its opening quote and the sentence it adds (cut at the first NUL);
+// nothing is added or logged.
 void ForEachTrCall(const String& text,
                    const std::function<void(size_t quote, const String& sentence)>& visit);
 

@@ -15,8 +15,8 @@ extern int32_t notTrCount;
 void ReportUntranslated(const String& text);
 
 // The literals ReportUntranslated reports, in order, each as the offset of
-// its opening quote and its bytes in UTF-8 (up to the closing quote, NULs
-// included); nothing is logged or counted.
+// its opening quote and its bytes in UTF-8 up to the closing quote, cut at the
+// first NUL as the report prints them; nothing is logged or counted.
 void ForEachUntranslated(const String& text,
                          const std::function<void(size_t quote, const String& literal)>& visit);
 
