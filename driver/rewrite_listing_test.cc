@@ -49,13 +49,13 @@ String Applied(const String& text, const std::vector<TFinding>& places) {
 }
 
 // Letters of the random cases spread over lines and code points: 'b' becomes
-// a Cyrillic letter and a line feed, so places have lines and columns that
+// a line feed and a Cyrillic letter, so places have lines and columns that
 // differ from byte offsets. Quotes stay, so the substitution does alike.
 String Spread(const String& text) {
   String out;
   for (char c : text) {
     if (c == 'b') {
-      out += "\xD0\xB6\n";
+      out += "\n\xD0\xB6";
     } else {
       out += c;
     }
