@@ -152,6 +152,9 @@ TEST_F(WholeFileTest, BatchPutsFilesOfSeveralFoldersInPlace) {
 
 TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
   WriteTestFile("a.xml", "old a");
+  // Another name of the old a.xml: it keeps naming the file replaced, whether
+  // the group in the background has put the new one in place yet or not.
+  std::filesystem::create_hard_link("a.xml", "old.xml");
   ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
   {
     CWholeFileBatch batch;
@@ -160,12 +163,13 @@ TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
     EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
     EXPECT_EQ(0u, batch.Size());
     // What the group in the background replaces.
-    EXPECT_TRUE(batch.Replaces("./a.xml"));
+    EXPECT_TRUE(batch.Replaces("old.xml"));
     ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
     // The next hand-over reports the group before.
     EXPECT_EQ(std::vector<String>{"d.xml"}, batch.CommitInBackground());
     EXPECT_EQ("new a", ReadTestFile("a.xml"));
     EXPECT_FALSE(batch.Replaces("a.xml"));
+    EXPECT_FALSE(batch.Replaces("old.xml"));
     ASSERT_TRUE(batch.Add("c.xml", "new c", 5));
     // Commit waits for the group in the background, then puts the rest in
     // place.
@@ -176,7 +180,8 @@ TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
     EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
   }  // The destructor waits for the group in the background.
   EXPECT_EQ("new e", ReadTestFile("e.xml"));
-  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml"}), FolderNames("."));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml", "old.xml"}), FolderNames("."));
+  EXPECT_EQ("old a", ReadTestFile("old.xml"));
 }
 
 TEST_F(WholeFileTest, PlatformIdentifiesFilesAndStartsWriteBack) {
