@@ -1,5 +1,6 @@
 #include "log/ko_log.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "log/log_line.h"
@@ -12,6 +13,10 @@ namespace {
 constexpr size_t kMessageSize = 14487;
 
 LogClock logClock = LogSystemTimeUs;
+
+// Standard output led to a reader that went away (a closed pipe): nothing
+// more is written there. Guarded by the output lock.
+bool consoleGone = false;
 
 }  // namespace
 
@@ -322,8 +327,9 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
       std::memcpy(start, prefix, length);
     }
     std::lock_guard<std::mutex> guard(logStatic.outputLock);
+    if (consoleGone) return;
     std::fwrite(start, 1, static_cast<size_t>(message + messageLength - start), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && errno == EPIPE) consoleGone = true;
   }
 }
