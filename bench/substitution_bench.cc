@@ -200,7 +200,8 @@ const THostile& Hostile(size_t index) {
     // whose translation is the last of those sentences.
     Pairs wide;
     String wide_text;
-    for (int i = 0; i < 50; ++i) wide.emplace_back("x'" + std::to_string(i), "t" + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+      wide.emplace_back("x'" + std::to_string(i), "t" + std::to_string(i));
     while (wide_text.size() < 200000) {
       for (int i = 0; i < 50; ++i) wide_text += "'t" + std::to_string(i) + "' ";
     }
