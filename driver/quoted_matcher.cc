@@ -224,13 +224,12 @@ inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const
 }
 
 template <class Report>
-bool CQuotedMatcher::Scan(const char* data, size_t size, uint32_t* seen, uint32_t round,
-                          Report& report) const {
-  return ScanQuoteFree(data, size, report) && ScanWithQuotes(data, size, seen, round, report);
+bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, Report& report) const {
+  return ScanQuoteFree(data, size, report) && ScanWithQuotes(data, size, seen, report);
 }
 
 template <class Report>
-bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, uint32_t* seen, uint32_t round,
+bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, TSeen* seen,
                                     Report& report) const {
   if (states_.size() <= 2) return true;  // No keys in the automaton.
   scanned_ += size;
@@ -256,10 +255,10 @@ bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, uint32_t* see
     const TState& here = states_[state];
     if (here.output < 0 && here.suffix == 0) continue;
     for (uint32_t at = here.output >= 0 ? state : here.suffix; at != 0; at = states_[at].suffix) {
-      if (seen != nullptr) {
+      if (seen != nullptr && seen->now != 0) {
         // The suffixes of a state passed before in this round were passed then.
-        if (seen[at] == round) break;
-        seen[at] = round;
+        if (seen->round[at] == seen->now) break;
+        seen->round[at] = seen->now;
       }
       const uint32_t step = static_cast<uint32_t>(states_[at].output);
       if (!report(i + 1 - PatternLength(step), step)) return false;
@@ -298,11 +297,11 @@ inline int32_t CQuotedMatcher::QuoteFreePair(std::string_view stretch) const {
   return found != firstPair_.end() ? found->second : -1;
 }
 
-CQuotedMatcher::TAfter CQuotedMatcher::WhatMayFollow(uint32_t step) const {
+template <class Report>
+bool CQuotedMatcher::QuoteFreeAcross(uint32_t step, Report& report) const {
+  // Such a form across the sentence put between the kept quotes Q starts at a
+  // quote byte of Q S Q and ends at the next one.
   const String& sentence = pairs_[step / 2]->first;
-  // A form without inner quotes across the sentence put between the kept
-  // quotes Q starts at a quote byte of Q S Q and ends at the next one: which
-  // ones stand there is known now.
   const char quote = step % 2 ? '"' : '\'';
   char open = quote;
   size_t begin = 0;  // Of the stretch after `open`.
@@ -313,26 +312,37 @@ CQuotedMatcher::TAfter CQuotedMatcher::WhatMayFollow(uint32_t step) const {
         here == open && close > begin
             ? QuoteFreePair(std::string_view(sentence).substr(begin, close - begin))
             : -1;
-    if (pair >= 0 && LastSameForm(2 * pair + (open == '"')) > step) return TAfter::kChain;
+    const uint32_t first = 2 * static_cast<uint32_t>(pair) + (open == '"');
+    if (pair >= 0 && LastSameForm(first) > step && !report(begin, first)) return false;
     open = here;
     begin = close + 1;
   }
+  return true;
+}
+
+uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
+  uint8_t after = 0;
+  auto any = [](size_t, uint32_t) { return false; };
+  if (!QuoteFreeAcross(step, any)) after |= kQuoteFreeAcross;
   // A form with inner quotes either starts inside the sentence (at a quote
   // byte of it), or starts at the opening quote and goes on with the
   // sentence's bytes, or runs through that quote as one of its own inner
   // quotes and goes on with the sentence's bytes.
-  if (states_.size() <= 2) return TAfter::kNothing;
-  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return TAfter::kLook;
-  uint32_t state = Child(0, static_cast<unsigned char>(quote));
+  if (states_.size() <= 2) return after;
+  const String& sentence = pairs_[step / 2]->first;
+  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) {
+    return after | kLookAround;
+  }
+  uint32_t state = Child(0, step % 2 ? '"' : '\'');
   for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
     state = Child(state, static_cast<unsigned char>(sentence[i]));
   }
-  if (state != 0) return TAfter::kLook;
+  if (state != 0) return after | kLookAround;
   for (const std::string_view rest : afterInnerQuote_) {
     // The closing quote follows the rest, and the sentence holds none.
-    if (rest.substr(0, sentence.size()) == sentence) return TAfter::kLook;
+    if (rest.substr(0, sentence.size()) == sentence) return after | kLookAround;
   }
-  return TAfter::kNothing;
+  return after;
 }
 
 int64_t CQuotedMatcher::NextSameForm(uint32_t step) const {
@@ -368,19 +378,29 @@ String CQuotedMatcher::Replacement(uint32_t step) const {
 }
 
 void CQuotedMatcher::Apply(String* text, TWay way) const {
-  // Every occurrence, of every pair of its form; no more than the text's
-  // size in bytes (a TMatch is 16 bytes).
-  const size_t limit = way == TWay::kStepByStep ? 0 : text->size() / 8 + 16;
+  // Every occurrence, of every pair of its form, while they take less room
+  // than the text (a TMatch is 16 bytes); after that, the forms that occur,
+  // each passed once.
+  const size_t limit = way == TWay::kStepByStep ? 0 : text->size() / 16 + 16;
   std::vector<TMatch> matches;
   bool complete = true;
-  auto record = [this, limit, &matches, &complete](size_t start, uint32_t step) {
-    for (int64_t same = step; same >= 0; same = NextSameForm(static_cast<uint32_t>(same))) {
-      if (matches.size() == limit) return complete = false;
-      matches.push_back({start, static_cast<uint32_t>(same)});
+  TSeen seen;
+  std::vector<uint32_t> steps;
+  auto record = [this, limit, &matches, &complete, &seen, &steps](size_t start, uint32_t step) {
+    for (int64_t same = step; complete && same >= 0;
+         same = NextSameForm(static_cast<uint32_t>(same))) {
+      if (matches.size() < limit) {
+        matches.push_back({start, static_cast<uint32_t>(same)});
+        continue;
+      }
+      complete = false;
+      seen.round.assign(states_.size(), 0);
+      seen.now = 1;
     }
+    if (!complete && (steps.empty() || steps.back() != step)) steps.push_back(step);
     return true;
   };
-  Scan(text->data(), text->size(), nullptr, 0, record);
+  Scan(text->data(), text->size(), &seen, record);
   if (complete && matches.empty()) return;
   if (complete) {
     std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
@@ -395,7 +415,8 @@ void CQuotedMatcher::Apply(String* text, TWay way) const {
     const bool few_steps = steps * text->size() <= 256 * matches.size();
     if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches)) return;
   }
-  ApplyStepByStep(text, complete ? &matches : nullptr);
+  for (const TMatch& match : matches) steps.push_back(match.step);
+  ApplyStepByStep(text, steps, &seen);
 }
 
 bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches) const {
@@ -428,8 +449,8 @@ bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matc
       taken_end = end;
     }
     first = last;
-    if (inserted.empty() || afterStep_[step] == TAfter::kNothing) continue;
-    if (afterStep_[step] == TAfter::kChain) return false;
+    if (inserted.empty() || afterStep_[step] == 0) continue;
+    if (afterStep_[step] & kQuoteFreeAcross) return false;
     if (LaterStepAcross(spans, *text, step, inserted, &budget)) return false;
   }
 
@@ -503,12 +524,13 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
       return !(LastSameForm(first) > step && at < inserted_end &&
                at + PatternLength(first) > inserted_start);
     };
-    if (!ScanWithQuotes(window.data(), window.size(), nullptr, 0, across)) return true;
+    if (!ScanWithQuotes(window.data(), window.size(), nullptr, across)) return true;
   }
   return false;
 }
 
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>* matches) const {
+void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps,
+                                     TSeen* seen) const {
   // Steps that may occur in the text as it stands, and steps before `from`
   // have run. Per form, by its first step: the last step of it put in
   // `pending`, which is still there when it is not before `from`.
@@ -529,13 +551,8 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>* ma
     }
     return true;
   };
-  std::vector<uint32_t> seen(states_.size(), 0);
-  uint32_t round = 1;
-  if (matches != nullptr) {
-    for (const TMatch& match : *matches) pending.insert(match.step);
-  } else {
-    Scan(text->data(), text->size(), seen.data(), round, issue);
-  }
+  pending.insert(steps.begin(), steps.end());
+  seen->round.resize(states_.size());
 
   std::vector<std::pair<size_t, size_t>> inserted;
   // The window around an inserted stretch, quotes included, as around the
@@ -558,9 +575,10 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>* ma
     if (same >= 0 && text->find(pattern) != std::string::npos) {
       pending.insert(static_cast<uint32_t>(same));
     }
-    if (afterStep_[step] == TAfter::kNothing) continue;
+    if (afterStep_[step] & kQuoteFreeAcross) QuoteFreeAcross(step, issue);
+    if ((afterStep_[step] & kLookAround) == 0) continue;
     // Windows around the inserted stretches, merged where they touch.
-    ++round;
+    ++seen->now;
     size_t index = 0;
     while (index < inserted.size()) {
       const size_t window_start = window_of(inserted[index]).first;
@@ -570,7 +588,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>* ma
         if (next.first > window_end) break;
         window_end = next.second;
       }
-      Scan(text->data() + window_start, window_end - window_start, seen.data(), round, issue);
+      ScanWithQuotes(text->data() + window_start, window_end - window_start, seen, issue);
     }
   }
 }

@@ -63,24 +63,29 @@ class CQuotedMatcher {
 
   uint32_t Child(uint32_t state, unsigned char symbol) const;
   uint32_t Next(uint32_t state, unsigned char symbol) const;
+  // Per automaton state, the round in which a scan last passed it.
+  struct TSeen {
+    std::vector<uint32_t> round;
+    uint32_t now = 0;  // The current round, or 0: pass every occurrence.
+  };
   // Scans pass each occurrence of a form to report(start, step), as the
-  // form's first step, and stop when it returns false; so does Scan. With
-  // `seen`, a form of the automaton is passed once per `round`.
+  // form's first step, and stop when it returns false; so does Scan. In a
+  // round of `seen`, a form of the automaton is passed once.
   template <class Report>
-  bool Scan(const char* data, size_t size, uint32_t* seen, uint32_t round, Report& report) const;
+  bool Scan(const char* data, size_t size, TSeen* seen, Report& report) const;
   template <class Report>
   bool ScanQuoteFree(const char* data, size_t size, Report& report) const;
   template <class Report>
-  bool ScanWithQuotes(const char* data, size_t size, uint32_t* seen, uint32_t round,
-                      Report& report) const;
-  // After a step put its sentences back: whether a later step's form may
-  // run across one of them.
-  enum class TAfter : uint8_t {
-    kNothing,  // No later form can.
-    kChain,    // One without inner quotes stands across each of them.
-    kLook,     // One with inner quotes may: look at the text around them.
-  };
-  TAfter WhatMayFollow(uint32_t step) const;
+  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, Report& report) const;
+  // After a step put its sentences back, what a later step's form may do
+  // (bits of WhatMayFollow).
+  static constexpr uint8_t kQuoteFreeAcross = 1;  // One without inner quotes stands across each.
+  static constexpr uint8_t kLookAround = 2;  // One with inner quotes may: look at the text around.
+  uint8_t WhatMayFollow(uint32_t step) const;
+  // Passes report(offset, step) the forms without inner quotes across the
+  // sentences of `step`, as their first steps, when a step of them follows.
+  template <class Report>
+  bool QuoteFreeAcross(uint32_t step, Report& report) const;
   // The first pair whose translation, without a quote, is `stretch`, or -1.
   int32_t QuoteFreePair(std::string_view stretch) const;
   // The step of the same form after `step`, or -1.
@@ -96,7 +101,8 @@ class CQuotedMatcher {
   // *budget.
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
                        const std::vector<size_t>& inserted, size_t* budget) const;
-  void ApplyStepByStep(String* text, const std::vector<TMatch>* matches) const;
+  // Runs `steps` and the steps that they bring about, one by one.
+  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen) const;
 
   std::vector<const Pair*> pairs_;
   // Per pair: the next and the last pair with the same translation (-1 and
@@ -116,7 +122,7 @@ class CQuotedMatcher {
   std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
   // Per step (two per pair): WhatMayFollow, worked out once.
-  std::vector<TAfter> afterStep_;
+  std::vector<uint8_t> afterStep_;
 
   // Translation to the first of its pairs. Those without a quote byte have
   // their quoted form exactly between two quote bytes that follow each other,
