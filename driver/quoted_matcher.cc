@@ -77,7 +77,7 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
   nextDup_.reserve(pairs.size());
   lastDup_.reserve(pairs.size());
   shape_.reserve(pairs.size());
-  firstPair_.reserve(pairs.size());
+  firstPair_.Reserve(pairs.size());
   for (const Pair& pair : pairs) {
     const String& translation = pair.second;
     const uint32_t index = static_cast<uint32_t>(pairs_.size());
@@ -88,13 +88,15 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     shape_.push_back(static_cast<uint32_t>(translation.size()) * 2 + (has_quote ? 1 : 0));
     if (translation.empty() || translation == pair.first) continue;
     const std::string_view view(translation);
-    const auto found = firstPair_.try_emplace(view, static_cast<int32_t>(index));
-    if (!found.second) {  // For now, lastDup_ is right for the first pairs alone.
-      uint32_t& last = lastDup_[found.first->second];
+    const uint64_t hash = TFirstPairIndex::HashOf(view);
+    if (const TFirstPair* found = firstPair_.Find(view, hash)) {
+      // For now, lastDup_ is right for the first pairs alone.
+      uint32_t& last = lastDup_[found->pair];
       nextDup_[last] = static_cast<int32_t>(index);
       last = index;
       continue;
     }
+    firstPair_.Add({&translation, static_cast<int32_t>(index)}, hash);
     if (!has_quote) {
       quoteFreeShortest_ = std::min(quoteFreeShortest_, view.size());
       quoteFreeLongest_ = std::max(quoteFreeLongest_, view.size());
@@ -293,8 +295,8 @@ inline int32_t CQuotedMatcher::QuoteFreePair(std::string_view stretch) const {
   if (stretch.size() < quoteFreeShortest_ || stretch.size() > quoteFreeLongest_) return -1;
   const unsigned char first = static_cast<unsigned char>(stretch[0]);
   if ((quoteFreeFirstBytes_[first / 64] >> (first % 64) & 1) == 0) return -1;
-  const auto found = firstPair_.find(stretch);
-  return found != firstPair_.end() ? found->second : -1;
+  const TFirstPair* found = firstPair_.Find(stretch);
+  return found != nullptr ? found->pair : -1;
 }
 
 template <class Report>

@@ -6,11 +6,11 @@
 #include <list>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "files/string_helpers.h"
+#include "table/string_index.h"
 
 // Puts sentences back in place of their quoted translations: for each
 // (sentence S, translation T) pair in list order, every 'T' becomes 'S' and
@@ -127,7 +127,15 @@ class CQuotedMatcher {
   // Translation to the first of its pairs. Those without a quote byte have
   // their quoted form exactly between two quote bytes that follow each other,
   // so they are found by one lookup per such stretch (QuoteFreePair).
-  std::unordered_map<std::string_view, int32_t> firstPair_;
+  struct TFirstPair {
+    const String* translation;
+    int32_t pair;
+  };
+  struct TTranslationOf {
+    std::string_view operator()(const TFirstPair& first) const { return *first.translation; }
+  };
+  using TFirstPairIndex = TStringIndex<TFirstPair, TTranslationOf>;
+  TFirstPairIndex firstPair_;
   size_t quoteFreeShortest_ = SIZE_MAX;
   size_t quoteFreeLongest_ = 0;
   uint64_t quoteFreeFirstBytes_[4] = {};  // Bit set of the translations' first bytes.
