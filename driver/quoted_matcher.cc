@@ -40,7 +40,8 @@
 // ReplaceAll takes them left to right, skipping overlaps. The whole text is
 // then rebuilt once. When a later form shows up across inserted text (a
 // chain: S1 == T2 and the like), or the windows to look at would add up to
-// more than the text, it gives up and the text goes step by step.
+// more than a quarter of what running the steps one by one costs (a pass over
+// the text each), it gives up and the text goes step by step.
 //
 // Step by step (ApplyStepByStep) runs ReplaceAll for each step that may occur,
 // in order: a step whose form does not occur in the text as it stands changes
@@ -415,18 +416,21 @@ void CQuotedMatcher::Apply(String* text, TWay way) const {
       steps += i == 0 || matches[i].step != matches[i - 1].step;
     }
     const bool few_steps = steps * text->size() <= 256 * matches.size();
-    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches)) return;
+    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps)) return;
   }
   for (const TMatch& match : matches) steps.push_back(match.step);
   ApplyStepByStep(text, steps, &seen);
 }
 
-bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches) const {
+bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches,
+                                   size_t steps) const {
   // Replaced translations (the bytes between the kept quotes) of the original
   // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
-  size_t size = text->size();    // Of the text as it now stands.
-  size_t budget = text->size();  // For looking around inserted sentences.
+  size_t size = text->size();  // Of the text as it now stands.
+  // For looking around inserted sentences: a quarter of what going step by
+  // step would cost, if it comes to that.
+  size_t budget = std::max<size_t>(1, steps / 4) * text->size();
   std::vector<size_t> inserted;
   for (size_t first = 0; first < matches.size();) {
     const uint32_t step = matches[first].step;

@@ -94,7 +94,9 @@ class CQuotedMatcher {
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
-  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches) const;
+  // Gives up (false) on a chain, or when looking for one would cost more
+  // than a quarter of running the `steps` that occur one by one.
+  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text), or may, when
   // looking would cost more than *budget bytes; takes what it reads from
