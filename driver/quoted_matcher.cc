@@ -20,8 +20,10 @@
 // quotes is looked up in a hash of those translations. The other forms, both
 // quoted forms of each translation, are keys of an automaton (Aho-Corasick).
 //
-// Apply() scans the text once and records the occurrences, as long as they
-// stay fewer than an eighth of the text's bytes; then it takes one of two ways.
+// Apply() scans the text once and records the occurrences while they take
+// less room than the text; past that, it only notes which forms occur (each
+// state of the automaton passed once, so a text where many forms end at every
+// quote costs no more than one pass). Then it takes one of two ways.
 //
 // Recorded (ApplyRecorded) works in the coordinates of the original text, and
 // as a replacement keeps the quotes around T, it counts only T's bytes as
@@ -47,8 +49,10 @@
 // in order: a step whose form does not occur in the text as it stands changes
 // nothing, and is skipped. At first those are the steps of the forms the scan
 // found; after a step, forms found in the windows around what it inserted
-// (merged where they touch, so no more than the text) add their next step, and
-// when the step's own form is still in the text, so does its next pair's. Each
+// (merged where they touch, so no more than the text) add their next step; a
+// form without inner quotes across the step's sentences is known from the
+// sentence alone. When the step's own form is still in the text, the next
+// pair with the same translation is added too. Each
 // step that runs thus costs a ReplaceAll and at most a scan of the text: what
 // the plain algorithm pays for every step, whether it occurs or not.
 //
