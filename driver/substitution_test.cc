@@ -214,11 +214,12 @@ class RandomCase {
   std::mt19937 random_;
 };
 
-// Runs the matcher and the plain algorithm on three texts for each seed of
-// `Case`'s pairs; fails at the first difference. The count of texts that the
-// pairs changed.
+// Runs the matcher, each of its ways, and the plain algorithm on three texts
+// for each seed of `Case`'s pairs; fails at the first difference. The count
+// of texts that the pairs changed.
 template <class Case>
 int ChangedTextsWhereBothAgree(uint32_t seeds) {
+  using Way = CQuotedMatcher::TWay;
   int changed = 0;
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     Case random(seed);
@@ -227,14 +228,17 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
     for (int round = 0; round < 3; ++round) {
       const String text = random.Text(pairs);
       const String expected = PlainSubstitute(text, pairs);
-      String result = text;
-      matcher.Apply(&result);
-      if (result != expected) {
-        std::string list;
-        for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-        ADD_FAILURE() << "seed " << seed << " pairs " << list << " text " << Quoted(text)
-                      << " expected " << Quoted(expected) << " got " << Quoted(result);
-        return changed;
+      for (const Way way : {Way::kChoose, Way::kRecorded, Way::kStepByStep}) {
+        String result = text;
+        matcher.Apply(&result, way);
+        if (result != expected) {
+          std::string list;
+          for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
+          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " pairs " << list
+                        << " text " << Quoted(text) << " expected " << Quoted(expected) << " got "
+                        << Quoted(result);
+          return changed;
+        }
       }
       changed += text != expected;
     }
