@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "gtest/gtest.h"
 #include "log/log_platform.h"
@@ -97,6 +103,30 @@ TEST(LogPlatformTest, TimeZoneSetForATestIsPutBack) {
   }
   const char* after = std::getenv("TZ");
   EXPECT_EQ(expected, after != nullptr ? after : "<unset>");
+}
+
+TEST(LogPlatformTest, ThreadIdIsEachThreadsOwn) {
+  const uint32_t mine = LogThreadId();
+  EXPECT_EQ(mine, LogThreadId());
+  uint32_t other = 0;
+  uint32_t otherAgain = 0;
+  std::thread([&] {
+    other = LogThreadId();
+    otherAgain = LogThreadId();
+  }).join();
+  EXPECT_NE(0u, other);
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(other, otherAgain);
+#if !defined(_WIN32)
+  // The first thread of a process carries the process's id, in a child made
+  // by fork as well.
+  EXPECT_EQ(static_cast<uint32_t>(getpid()), mine);
+  const pid_t child = fork();
+  if (child == 0) _exit(LogThreadId() == static_cast<uint32_t>(getpid()) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
 }
 
 TEST_F(KoLogTest, PrintsNothingBeforeItsSettingsApply) {
