@@ -259,7 +259,12 @@ void ScanTrCalls(const String& text) {
     const size_t next = k + 1 < quotes.size() ? quotes[k + 1] : n;
     const size_t limit = std::min(n, std::max(next, quotes[k] + kReach));
     closing[k] = FindCallEnd(data, quotes[k], limit);
-    if (closing[k] == kUndecided) open.push_back(k);
+    if (closing[k] != kUndecided) continue;
+    if (limit == n) {
+      closing[k] = kNone;  // The text ended first.
+    } else {
+      open.push_back(k);
+    }
   }
   if (!open.empty()) {
     std::vector<size_t> starts(open.size());
