@@ -2,6 +2,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,10 +34,39 @@ uint32_t LogThreadId() {
   return threadId;
 }
 
+namespace {
+
+// Bumped when the time zone changes, so that no thread keeps a conversion
+// made in the zone before.
+std::atomic<uint32_t> zoneChanges{0};
+
+// The last second this thread converted: lines come many to a second.
+struct TLastLocalTime {
+  bool valid = false;
+  uint32_t zoneChanges = 0;
+  time_t seconds = 0;
+  struct tm local = {};
+};
+thread_local TLastLocalTime lastLocalTime;
+
+}  // namespace
+
 bool LogLocalTime(time_t seconds, struct tm* local) {
-  if (localtime_r(&seconds, local) != nullptr) return true;
-  std::memset(local, 0, sizeof *local);
-  return false;
+  TLastLocalTime& last = lastLocalTime;
+  const uint32_t changes = zoneChanges.load(std::memory_order_acquire);
+  if (last.valid && last.seconds == seconds && last.zoneChanges == changes) {
+    *local = last.local;
+    return true;
+  }
+  if (localtime_r(&seconds, local) == nullptr) {
+    std::memset(local, 0, sizeof *local);
+    return false;
+  }
+  last.valid = true;
+  last.zoneChanges = changes;
+  last.seconds = seconds;
+  last.local = *local;
+  return true;
 }
 
 void LogSetTimeZoneForTesting(const char* zone) {
@@ -46,4 +76,5 @@ void LogSetTimeZoneForTesting(const char* zone) {
     unsetenv("TZ");
   }
   tzset();
+  zoneChanges.fetch_add(1, std::memory_order_release);
 }
