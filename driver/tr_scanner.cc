@@ -15,6 +15,10 @@ int32_t addedCount = 0;
 
 namespace {
 
+void PrintNewMessage(const String& sentence) {
+  LogPrint(trLog, kLogMessage, "New message: \"%s\"", sentence.c_str());
+}
+
 bool IsIdentifierByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -273,19 +277,30 @@ void ScanTrCalls(const String& text) {
     for (size_t m = 0; m < open.size(); ++m) closing[open[m]] = found[m];
   }
 
+  // What AddMessage does for each call in turn, in two rounds: the table
+  // first, then the log. Lookups that follow one another share the caches
+  // that the write of every line would clear between them; the table and
+  // the lines come out the same.
   String sentence;  // One buffer for every sentence of the text.
-  for (size_t k = 0; k < quotes.size(); ++k) {
+  auto sentenceAt = [&](size_t k) {
     const size_t j = quotes[k];
     const size_t r = closing[k];
     // The literal must be the only argument, its closing quote right before
     // the bracket that ends the call.
-    if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
+    if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) return false;
     sentence.AssignBounded(data + j + 1, static_cast<int32_t>(r - 1 - (j + 1)));
-    AddMessage(sentence);
+    return true;
+  };
+  CTrFactory* factory = CTrFactory::Instance();
+  for (size_t k = 0; k < quotes.size(); ++k) {
+    if (sentenceAt(k) && factory->AddSentence(sentence).second) ++addedCount;
+  }
+  for (size_t k = 0; k < quotes.size(); ++k) {
+    if (sentenceAt(k)) PrintNewMessage(sentence);
   }
 }
 
 void AddMessage(const String& sentence) {
   if (CTrFactory::Instance()->AddSentence(sentence).second) ++addedCount;
-  LogPrint(trLog, kLogMessage, "New message: \"%s\"", sentence.c_str());
+  PrintNewMessage(sentence);
 }
