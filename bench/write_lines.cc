@@ -5,8 +5,11 @@
 //   build/bench/write_lines collect.log >out.log
 //
 // The file is read whole before the first line goes out; a last line without
-// a line feed is written as it stands.
+// a line feed is written as it stands. The seconds the writing took, without
+// the reading, go to standard error: wall time, then processor time.
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -20,12 +23,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<char> text;
-  char block[1 << 16];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
-    text.insert(text.end(), block, block + got);
+  if (std::fseek(in, 0, SEEK_END) == 0) {
+    const long size = std::ftell(in);
+    std::rewind(in);
+    if (size > 0) text.resize(static_cast<size_t>(size));
   }
+  text.resize(std::fread(text.data(), 1, text.size(), in));
   std::fclose(in);
 
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t startClock = std::clock();
   size_t lines = 0;
   for (size_t start = 0; start < text.size();) {
     size_t end = start;
@@ -36,5 +43,8 @@ int main(int argc, char** argv) {
     start = end;
     ++lines;
   }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double cpu = static_cast<double>(std::clock() - startClock) / CLOCKS_PER_SEC;
+  std::fprintf(stderr, "%.3f %.3f\n", took.count(), cpu);
   return lines > 0 ? 0 : 1;
 }
