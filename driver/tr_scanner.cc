@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -277,26 +278,44 @@ void ScanTrCalls(const String& text) {
     for (size_t m = 0; m < open.size(); ++m) closing[open[m]] = found[m];
   }
 
-  // What AddMessage does for each call in turn, in two rounds: the table
-  // first, then the log. Lookups that follow one another share the caches
-  // that the write of every line would clear between them; the table and
-  // the lines come out the same.
-  String sentence;  // One buffer for every sentence of the text.
-  auto sentenceAt = [&](size_t k) {
+  // The sentences, as they stand in the text up to a NUL, with their hashes.
+  struct TSentence {
+    std::string_view text;
+    uint64_t hash;
+  };
+  std::vector<TSentence> sentences;
+  sentences.reserve(quotes.size());
+  for (size_t k = 0; k < quotes.size(); ++k) {
     const size_t j = quotes[k];
     const size_t r = closing[k];
     // The literal must be the only argument, its closing quote right before
     // the bracket that ends the call.
-    if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) return false;
-    sentence.AssignBounded(data + j + 1, static_cast<int32_t>(r - 1 - (j + 1)));
-    return true;
-  };
-  CTrFactory* factory = CTrFactory::Instance();
-  for (size_t k = 0; k < quotes.size(); ++k) {
-    if (sentenceAt(k) && factory->AddSentence(sentence).second) ++addedCount;
+    if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
+    const char* start = data + j + 1;
+    const void* nul = std::memchr(start, '\0', r - 1 - (j + 1));
+    const std::string_view text(
+        start, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start)
+                              : r - 1 - (j + 1));
+    sentences.push_back({text, CTrFactory::SentenceHash(text)});
   }
-  for (size_t k = 0; k < quotes.size(); ++k) {
-    if (sentenceAt(k)) PrintNewMessage(sentence);
+
+  // What AddMessage does for each sentence in turn, in two rounds: the table
+  // first, then the log; the table and the lines come out the same. Lookups
+  // that follow one another can wait for memory together, and the write of
+  // every line no longer clears the caches between them.
+  constexpr size_t kAhead = 8;
+  CTrFactory* factory = CTrFactory::Instance();
+  for (size_t k = 0; k < sentences.size(); ++k) {
+    if (k + kAhead < sentences.size()) factory->PrefetchSentence(sentences[k + kAhead].hash);
+    if (k + kAhead / 2 < sentences.size()) {
+      factory->PrefetchSentenceKey(sentences[k + kAhead / 2].hash);
+    }
+    if (factory->AddSentence(sentences[k].text, sentences[k].hash).second) ++addedCount;
+  }
+  String line;  // One buffer for every sentence of the text.
+  for (const TSentence& sentence : sentences) {
+    line.assign(sentence.text.data(), sentence.text.size());
+    PrintNewMessage(line);
   }
 }
 
