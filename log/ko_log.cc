@@ -364,9 +364,10 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
       start = message - length;
       std::memcpy(start, prefix, length);
     }
+    // The line feed goes in place of the message's NUL: one write call.
+    message[messageLength] = '\n';
     std::lock_guard<std::mutex> guard(logStatic.outputLock);
-    std::fwrite(start, 1, static_cast<size_t>(message + messageLength - start), stdout);
-    std::fputc('\n', stdout);
+    std::fwrite(start, 1, static_cast<size_t>(message + messageLength + 1 - start), stdout);
     std::fflush(stdout);
   }
 }
