@@ -1,8 +1,6 @@
 #include "driver/untranslated_report.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "files/code_page.h"
 #include "log/ko_log.h"
@@ -14,20 +12,6 @@ namespace {
 constexpr size_t kNone = static_cast<size_t>(-1);
 
 bool IsCyrillicLead(unsigned char c) { return c == 0xD0 || c == 0xD1; }
-
-// Whether any of the eight bytes at `p` may be a quote or a Cyrillic lead
-// byte; false means none is. Most of a text holds none of them, and this
-// looks at eight bytes in a handful of operations.
-bool MayHoldMarks(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  // A byte of v is 0 only where v - kOnes sets its high bit and v does not.
-  auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  return hasZero(word ^ (kOnes * '\'')) || hasZero(word ^ (kOnes * '"')) ||
-         hasZero((word & (kOnes * 0xFE)) ^ (kOnes * 0xD0));
-}
 
 // Converts a literal to code page 1251 into `output` (kCodePageBufferSize
 // bytes) and leaves a terminated text there in every case: a literal too long
@@ -62,10 +46,6 @@ void ReportUntranslated(const String& text) {
   size_t dbl = kNone;
   char converted[kCodePageBufferSize];
   for (size_t i = 0; i < limit;) {
-    if (i + 8 <= limit && !MayHoldMarks(data + i)) {
-      i += 8;
-      continue;
-    }
     const char c = data[i];
     if (c == '\'') {
       single = single == kNone ? i : kNone;
