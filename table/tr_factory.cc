@@ -69,6 +69,13 @@ std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(const
   return {sentences.AppendNew(sentence, hash), true};
 }
 
+std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(
+    std::string_view sentence, uint64_t hash) {
+  auto found = sentences.Position(sentence, hash);
+  if (found != sentences.end()) return {found, false};
+  return {sentences.AppendNew(String(std::string(sentence)), hash), true};
+}
+
 TTrLanguage* CTrFactory::FindLanguage(const String& name) {
   const auto* found = languageIndex_.Find(name);
   return found == nullptr ? nullptr : &**found;

@@ -85,6 +85,17 @@ class CTrFactory : private std::list<TTrLanguage> {
 
   // The sentence's element, and true when this call appended it.
   std::pair<std::list<String>::const_iterator, bool> AddSentence(const String& sentence);
+  // The same, for a caller that adds many sentences in a row: `hash` is
+  // SentenceHash(sentence). Such a caller warms the caches for the call with
+  // PrefetchSentence(hash) some calls ahead, then PrefetchSentenceKey(hash)
+  // some calls later.
+  std::pair<std::list<String>::const_iterator, bool> AddSentence(std::string_view sentence,
+                                                                 uint64_t hash);
+  static uint64_t SentenceHash(std::string_view sentence) {
+    return decltype(sentences)::HashOf(sentence);
+  }
+  void PrefetchSentence(uint64_t hash) const { sentences.Prefetch(hash); }
+  void PrefetchSentenceKey(uint64_t hash) const { sentences.PrefetchKey(hash); }
   TTrLanguage* FindLanguage(const String& name);
   // The language of that name, appended (caption = name) when absent.
   TTrLanguage* GetLanguage(const String& name);
