@@ -139,7 +139,7 @@ class CCellTracker {
 
 }  // namespace
 
-bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* number) {
+bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* number, bool dataRow) {
   while (position_ < end_) {
     const char* const start = position_;
     const size_t startNumber = number_;
@@ -153,7 +153,7 @@ bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* num
       const char c = *p;
       if (c == '\n') {
         if (depth == 0) break;
-        if (cells.Loose()) {
+        if (dataRow && cells.Loose()) {
           cutShort = true;
           break;
         }
@@ -274,14 +274,14 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings)
   const char* lineBegin;
   const char* lineEnd;
   size_t number;
-  auto nextLine = [&]() {
-    if (!lines.Next(&lineBegin, &lineEnd, &number)) return false;
+  auto nextLine = [&](bool dataRow) {
+    if (!lines.Next(&lineBegin, &lineEnd, &number, dataRow)) return false;
     if (lines.CutShort()) found.push_back({TTableWarning::kUnbalanced, number, String()});
     return true;
   };
   String rows[2];
   for (String& row : rows) {
-    if (!nextLine()) return false;
+    if (!nextLine(false)) return false;
     row.assign(lineBegin, lineEnd);
   }
 
@@ -307,7 +307,7 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings)
 
   std::vector<CCharsetCollector> collectors(columnCount);
   std::vector<String> values;
-  while (nextLine()) {
+  while (nextLine(true)) {
     const size_t count = ReadRowCells(lineBegin, lineEnd, columnCount, &values);
     const String* sentence = nullptr;
     for (size_t column = 0; column < count; ++column) {

@@ -22,21 +22,23 @@ int SplitText(const char* text, char separator, bool trim, bool keepEmpty,
 // Cuts the text of a table file into its lines, as CTrFactory::Parse reads
 // them. A line feed ends a line where the line so far holds as many "(" as
 // ")"; elsewhere it is kept inside the line, so that a cell can hold a line
-// feed within brackets. Such a line feed must fall inside a cell, within its
-// quotes or brackets as FindClosing sees them; one that falls between cells,
-// or a text that ends before the brackets balance, means that a row's
-// brackets are out of balance by mistake. That row then ends at that line
-// feed (at the end of its own first line when the text ends) and the next
-// line is cut afresh, as if the row were not there. Empty lines are passed
-// over.
+// feed within brackets. In a data row such a line feed must fall inside a
+// cell, within its quotes or brackets as FindClosing sees them (the header
+// and caption rows are cut at commas by the parentheses alone, so any line
+// feed kept falls inside a cell). One that falls between cells, or a text
+// that ends before the brackets balance, means that a row's brackets are out
+// of balance by mistake. That row then ends at that line feed (at the end of
+// its own first line when the text ends) and the next line is cut afresh, as
+// if the row were not there. Empty lines are passed over.
 class CTableLines {
  public:
   // [begin, end) holds no NUL.
   CTableLines(const char* begin, const char* end) : position_(begin), end_(end) {}
 
   // The next line, without its line feed, and the number of the file line
-  // it starts on, from 1. False when the text is used up.
-  bool Next(const char** lineBegin, const char** lineEnd, size_t* number);
+  // it starts on, from 1, read as a data row or else as a header or caption
+  // row. False when the text is used up.
+  bool Next(const char** lineBegin, const char** lineEnd, size_t* number, bool dataRow = true);
   // Whether the line Next gave last was cut short because its brackets do
   // not balance.
   bool CutShort() const { return cutShort_; }
