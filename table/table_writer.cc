@@ -138,9 +138,11 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
   const auto holdsNul = [](const String& value) {
     return std::memchr(value.data(), '\0', value.size()) != nullptr;
   };
+  size_t bytes = output.size();  // The plain rows' size, to reserve at once.
   size_t row = 0;
   for (const String& sentence : sentences) {
     if (holdsNul(sentence)) return false;
+    bytes += 3 + sentence.size() + 3 * columns;
     size_t column = 0;
     for (TTrLanguage& language : *this) {
       const TTrLanguage::Pair* pair = language.FindTranslation(sentence);
@@ -149,6 +151,7 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
         if (pair->second != sentence) {
           if (holdsNul(pair->second)) return false;
           cells[row * columns + column] = &pair->second;
+          bytes += pair->second.size();
         }
       }
       ++column;
@@ -159,6 +162,7 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
   // Translated sentences first, then the others, each in the order of
   // `sentences`; last the sentences written without their cells, which read
   // back as sentences without translations.
+  output.reserve(bytes);
   CRowWriter writer(columns + 1, &output);
   std::vector<TTableWarning> found;
   std::vector<const String*> values;
