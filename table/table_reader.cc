@@ -2,9 +2,11 @@
 // SplitText.
 #include "table/table_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "files/text_scan.h"
@@ -139,6 +141,31 @@ class CCellTracker {
 
 }  // namespace
 
+bool CTableLines::BalancesAgain(const char* start) {
+  if (!mapped_) {
+    mapped_ = true;
+    std::vector<int64_t> depths;  // From the text's start, at each line feed.
+    int64_t depth = 0;
+    for (const char* p = begin_; p < end_; ++p) {
+      if (*p == '(') {
+        ++depth;
+      } else if (*p == ')') {
+        --depth;
+      } else if (*p == '\n') {
+        feeds_.push_back(p);
+        depths.push_back(depth);
+      }
+    }
+    std::unordered_set<int64_t> later{depth};  // The depths at the end and at later feeds.
+    balances_.resize(feeds_.size() + 1);
+    for (size_t i = feeds_.size() + 1; i-- > 0;) {
+      if (i < feeds_.size()) later.insert(depths[i]);
+      balances_[i] = later.count(i == 0 ? 0 : depths[i - 1]) != 0;
+    }
+  }
+  return balances_[std::lower_bound(feeds_.begin(), feeds_.end(), start) - feeds_.begin()];
+}
+
 bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* number, bool dataRow) {
   while (position_ < end_) {
     const char* const start = position_;
@@ -149,28 +176,40 @@ bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* num
     size_t feeds = 0;                 // Line feeds kept inside the line.
     bool cutShort = false;
     const char* p = start;
-    for (; p < end_; ++p) {
-      const char c = *p;
-      if (c == '\n') {
-        if (depth == 0) break;
-        if (dataRow && cells.Loose()) {
-          cutShort = true;
-          break;
-        }
-        if (firstFeed == nullptr) firstFeed = p;
-        ++feeds;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')') {
-        --depth;  // May go below 0: a later "(" restores the balance.
-      }
-      cells.Step(c);
-    }
-    if (p == end_ && depth != 0) {
+    // A row whose brackets never balance again ends at its own line's end;
+    // one that only balances in a later row, at the first line feed between
+    // cells.
+    if (mapped_ && !BalancesAgain(start)) {
+      const void* feed = std::memchr(start, '\n', end_ - start);
+      p = feed != nullptr ? static_cast<const char*>(feed) : end_;
       cutShort = true;
-      if (firstFeed != nullptr) {
-        p = firstFeed;
-        feeds = 0;
+    } else {
+      for (; p < end_; ++p) {
+        const char c = *p;
+        if (c == '\n') {
+          if (depth == 0) break;
+          if (dataRow && cells.Loose()) {
+            cutShort = true;
+            break;
+          }
+          if (firstFeed == nullptr) firstFeed = p;
+          ++feeds;
+        } else if (c == '(') {
+          ++depth;
+        } else if (c == ')') {
+          --depth;  // May go below 0: a later "(" restores the balance.
+        }
+        cells.Step(c);
+      }
+      // At the text's end out of balance the map is made too, so that the
+      // lines after this one need not be followed to the end again.
+      if ((p == end_ && depth != 0 && !BalancesAgain(start)) ||
+          (cutShort && !BalancesAgain(start))) {
+        cutShort = true;
+        if (firstFeed != nullptr) {
+          p = firstFeed;
+          feeds = 0;
+        }
       }
     }
     number_ += feeds + 1;

@@ -33,7 +33,7 @@ int SplitText(const char* text, char separator, bool trim, bool keepEmpty,
 class CTableLines {
  public:
   // [begin, end) holds no NUL.
-  CTableLines(const char* begin, const char* end) : position_(begin), end_(end) {}
+  CTableLines(const char* begin, const char* end) : begin_(begin), position_(begin), end_(end) {}
 
   // The next line, without its line feed, and the number of the file line
   // it starts on, from 1, read as a data row or else as a header or caption
@@ -44,10 +44,21 @@ class CTableLines {
   bool CutShort() const { return cutShort_; }
 
  private:
+  // Whether the parentheses counted from `start`, the start of a line,
+  // balance at some line feed after it or at the text's end. The first call
+  // maps the whole text once, so that a text whose rows never balance again
+  // costs no more than one that does.
+  bool BalancesAgain(const char* start);
+
+  const char* const begin_;
   const char* position_;
-  const char* end_;
+  const char* const end_;
   size_t number_ = 1;
   bool cutShort_ = false;
+  bool mapped_ = false;
+  std::vector<const char*> feeds_;  // Every line feed, in order.
+  std::vector<bool> balances_;      // For the line after each line feed, the
+                                    // first line at [0].
 };
 
 // The values of a data row's cells, at most `columns` of them, in order:
