@@ -1,21 +1,23 @@
 // The table file writer: CTrFactory::Format and CTrFactory::Save.
 //
-// A row is written as today's readers expect it: the sentence and each cell
-// between double quotes, separated by commas. Where that does not read back
-// as written, the row is changed only in ways the reader already takes:
+// A row is the sentence and each cell between double quotes, separated by
+// commas. Every row is read back as it is written, and where it would not
+// read as written it takes a form that readers of the format, older ones
+// too, already read:
 // - a row whose "(" and ")" do not balance (so that the line would run on
 //   into the next rows) ends with one more cell, past the last column, that
 //   holds the missing brackets: "Thanks :)","","Спасибо :)",(
 //   The reader ignores cells past the header's count.
-// - a cell whose quotes or brackets would carry the cut past its comma
-//   ("C:\" ends in an escaped quote) is written without the quotes, when the
-//   reader then takes it whole: C:\,
-// - a row whose last cells cannot be cut from each other is ended after its
-//   last non-empty cell; the reader leaves the languages after it without a
-//   pair, which is written as an empty cell again.
-// What still does not read back loses its translations (the sentence alone
-// is written, as the only cell of its row, after all other rows) or, when
-// not even that reads back, its row; each with a warning.
+// - a cell whose quotes would carry the cut past its comma ("C:\" ends in
+//   an escaped quote) is written without them when the reader then takes it
+//   whole: C:\,
+// - a row whose last cells cannot be cut from each other ends after its last
+//   non-empty cell; the reader leaves the languages after it without a pair,
+//   which is written as an empty cell again.
+// Where no form reads back (a line feed outside brackets, an odd double
+// quote in the sentence), the row is written with empty cells, or with the
+// sentence alone as the only cell of its row after all other rows, or not at
+// all; each time with a warning when something is lost.
 #include <cstdint>
 #include <cstring>
 #include <vector>
