@@ -15,9 +15,10 @@
 //   non-empty cell; the reader leaves the languages after it without a pair,
 //   which is written as an empty cell again.
 // Where no form reads back (a line feed outside brackets, an odd double
-// quote in the sentence), the row is written with empty cells, or with the
-// sentence alone as the only cell of its row after all other rows, or not at
-// all; each time with a warning when something is lost.
+// quote in the sentence), the row is written with the cells it cannot carry
+// left empty, or with the sentence alone as the only cell of its row after
+// all other rows, or not at all; each time with a warning when something is
+// lost.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -182,14 +183,24 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
       while (values.size() > 1 && values.back()->empty()) values.pop_back();
       if (!sentence.empty() && values.size() > 1 && writer.Append(values)) continue;
       const bool lost = values.size() > 1;
+      // With empty cells, then with each cell back, from the left, that the
+      // row can carry.
       values.assign(1 + columns, &kEmpty);
       values[0] = &sentence;
+      const size_t mark = output.size();
       if (!sentence.empty() && pass && writer.Append(values)) {
+        for (size_t k = 0; k < columns; ++k) {
+          if (first[k]->empty()) continue;
+          output.resize(mark);
+          values[1 + k] = first[k];
+          if (!writer.Append(values)) values[1 + k] = &kEmpty;
+        }
+        output.resize(mark);
+        writer.Append(values);
         found.push_back({TTableWarning::kTranslationsNotKept, 0, sentence});
         continue;
       }
       values.resize(1);
-      const size_t mark = output.size();
       if (!sentence.empty() && writer.Append(values)) {
         output.resize(mark);
         alone.push_back(&sentence);

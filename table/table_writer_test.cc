@@ -146,8 +146,10 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       {"5\" floppy", nullptr, nullptr, TTableWarning::kDuplicated, nullptr, nullptr},
       {"3\" disk", "", "3\" диск", TTableWarning::kTranslationsNotKept, nullptr, nullptr},
       // A line feed outside brackets ends a line: a translation holding one
-      // is lost, a sentence holding one has no row, nor has the empty one.
+      // is lost (the others stay), a sentence holding one has no row, nor
+      // has the empty one.
       {"Two lines", "", "Строка\nстрока", TTableWarning::kTranslationsNotKept, "", ""},
+      {"Hello", "Hi\nthere", "Привет", TTableWarning::kTranslationsNotKept, "", "Привет"},
       {"Line one\r\nLine two", nullptr, nullptr, TTableWarning::kSentenceNotKept},
       {"", nullptr, nullptr, TTableWarning::kSentenceNotKept},
       {"Plain", "", "Просто", TTableWarning::kDuplicated, "", "Просто"},
@@ -172,6 +174,7 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       "\"Path\",C:\\,\"Путь\"\n"
       "\"Size\",\"5\"\"\n"
       "\"Two lines\",\"\",\"\"\n"
+      "\"Hello\",\"\",\"Привет\"\n"
       "\"Plain\",\"\",\"Просто\"\n"
       "\"Sad :-( face\",\"\",\"\",)\n"
       "\"3\" disk\"\n"
