@@ -81,13 +81,16 @@ std::string Compare(const TTableContents& before, const std::vector<TTableWarnin
   if (kept != after.sentences) {
     return "the sentences read back differ: " + Printable(Dump(after));
   }
+  // A cell reads back as written; one of a sentence that lost translations
+  // may read back empty.
   for (const String& sentence : kept) {
     const bool cellsLost = WarningFor(warnings, sentence) != nullptr;
     for (size_t k = 0; k < before.languages.size(); ++k) {
-      const String expected = cellsLost ? String() : CellOf(before.languages[k], sentence);
-      if (CellOf(after.languages[k], sentence) != expected) {
+      const String expected = CellOf(before.languages[k], sentence);
+      const String read = CellOf(after.languages[k], sentence);
+      if (read != expected && !(cellsLost && read.empty())) {
         return "the cell of " + Printable(sentence) + " in " + Printable(before.languages[k].name) +
-               " read back as " + Printable(CellOf(after.languages[k], sentence));
+               " read back as " + Printable(read) + ", written " + Printable(expected);
       }
     }
   }

@@ -43,15 +43,18 @@ struct TTrLanguage {
 // A warning about the table file, found while reading or writing it.
 struct TTableWarning {
   enum Kind {
-    kDuplicated,           // Read: a second row of the sentence (its cells win).
-    kUnbalanced,           // Read: the row at `line` has brackets that do not
-                           // balance; it was read on its own, not joined to the
-                           // rows after it.
-    kTranslationsNotKept,  // Written: the sentence's row holds no translations,
-                           // the file cannot carry them.
-    kSentenceNotKept,      // Written: the sentence has no row, the file cannot
-                           // carry it.
+    // Read: a second row of the sentence (its cells win).
+    kDuplicated,
+    // Read: the row at `line` has brackets that do not balance; it was read
+    // on its own, not joined to the rows after it.
+    kUnbalanced,
+    // Written: the sentence's row leaves out translations (some or all) that
+    // the file cannot carry.
+    kTranslationsNotKept,
+    // Written: the sentence has no row; the file cannot carry it.
+    kSentenceNotKept,
   };
+
   Kind kind;
   size_t line;      // The file line where the row starts, from 1; 0 when written.
   String sentence;  // Empty for kUnbalanced.
