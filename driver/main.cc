@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "driver/log_startup.h"
 #include "driver/stop_signals.h"
@@ -30,6 +31,13 @@ namespace {
 const char kTableFile[] = "tr.csv";
 const char kMergedTableFile[] = "tr.tr.csv";
 const char kRewriteLanguageName[] = "ru";
+
+// Warnings about the table file named `file`, read or written.
+void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* file) {
+  for (const TTableWarning& warning : warnings) {
+    LogPrint(trLog, kLogWarning, "%s", TableWarningText(warning, file).c_str());
+  }
+}
 
 // Collect mode's work on one file.
 void CollectFrom(const String& text) {
@@ -77,10 +85,12 @@ int main(int argc, char** argv) {
       LogPrint(trLog, kLogError, "Can't open tr");
       return 0;
     }
-    if (!CTrFactory::Instance()->Load(table)) {
+    std::vector<TTableWarning> warnings;
+    if (!CTrFactory::Instance()->Load(table, &warnings)) {
       LogPrint(trLog, kLogError, "Can't open tr");
       return 0;
     }
+    PrintTableWarnings(warnings, kTableFile);
   }
   CTrFactory* factory = CTrFactory::Instance();
   LogPrint(trLog, kLogMessage, "Start");
@@ -120,7 +130,10 @@ int main(int argc, char** argv) {
   if (StopRequested()) EndAsStopRequestWould();
 
   if (!rewrite) {
-    if (factory->Save(kMergedTableFile)) {
+    std::vector<TTableWarning> warnings;
+    const bool saved = factory->Save(kMergedTableFile, &warnings);
+    PrintTableWarnings(warnings, kMergedTableFile);
+    if (saved) {
       LogPrint(trLog, kLogMessage, "Saved to tr.tr.csv");
     } else {
       LogPrint(trLog, kLogError, "Can't save tr.tr.csv");
