@@ -10,7 +10,10 @@
 # RUNS [3] (each figure is the best of RUNS runs), TMPDIR [/tmp]. The corpora
 # (about 100 MB each at the defaults) live in a temporary folder removed at the
 # end. QUICK=1 makes the defaults small (20 files of 20 KB, one run: a few
-# seconds), for checking that the benchmark still works.
+# seconds), for checking that the benchmark still works. FLOOR_ONLY=1 runs
+# only the comparison of collect mode with the writing of its own log lines
+# (which needs bench/write_lines, built beside the tool: WRITE_LINES names it
+# elsewhere).
 #
 # Exits with status 1 when the tool's results are wrong (rewritten files not
 # those the generator expects, or another summary line); times are only
@@ -24,6 +27,7 @@ fi
 XMLTR=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 CHECK=$(dirname "$XMLTR")/xmltr-check
 HERE=$(cd "$(dirname "$0")" && pwd)
+WRITE_LINES=${WRITE_LINES:-$(dirname "$XMLTR")/bench/write_lines}
 GEN_CORPUS=$HERE/gen_corpus.py
 if [ "${QUICK:-0}" = 1 ]; then
   FILES=${FILES:-20} AVG_SIZE=${AVG_SIZE:-20000} SENTENCES=${SENTENCES:-2000}
@@ -102,6 +106,70 @@ max_rss() {
 sed_plain() { sed -i "$SED_SCRIPT" ./*.xml; }
 sed_fsync() { sed -i "$SED_SCRIPT" ./*.xml && sync ./*.xml; }
 sed_sync() { sed -i "$SED_SCRIPT" ./*.xml && sync; }
+
+# measured <output> <command...>: runs the command with its standard output
+# going to <output>; prints its wall and processor (user + system) seconds.
+measured() {
+  python3 -c '
+import os, sys, time
+out = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+start = time.monotonic()
+pid = os.fork()
+if pid == 0:
+    os.dup2(out, 1)
+    os.execvp(sys.argv[2], sys.argv[2:])
+_, status, usage = os.wait4(pid, 0)
+print("%.3f %.3f" % (time.monotonic() - start, usage.ru_utime + usage.ru_stime))
+sys.exit(0 if status == 0 else 1)
+' "$@"
+}
+
+# least <"wall cpu" lines>: the smallest wall and the smallest processor time.
+least() {
+  printf '%s\n' "$1" | awk 'NF == 2 { if (n++ == 0 || $1 < w) w = $1; if (n == 1 || $2 < c) c = $2 }
+    END { printf "%.3f %.3f", w, c }'
+}
+
+# Collect mode against the floor its log sets: the same lines written one
+# write each (bench/write_lines, its writing alone timed), to a file and to
+# /dev/null, run in turn RUNS times.
+floor_bench() {
+  if [ ! -x "$WRITE_LINES" ]; then
+    echo "No $WRITE_LINES: collect mode's floor not measured"
+    return
+  fi
+  (cd "$WORK/collect" && "$XMLTR" >"$WORK/captured.log")
+  lines=$(wc -l <"$WORK/captured.log")
+  c_file="" f_file="" c_null="" f_null=""
+  run=0
+  while [ $run -lt "$RUNS" ]; do
+    c_file="$c_file$(cd "$WORK/collect" && measured "$WORK/out.log" "$XMLTR")
+"
+    f_file="$f_file$("$WRITE_LINES" "$WORK/captured.log" 2>&1 >"$WORK/out.log")
+"
+    c_null="$c_null$(cd "$WORK/collect" && measured /dev/null "$XMLTR")
+"
+    f_null="$f_null$("$WRITE_LINES" "$WORK/captured.log" 2>&1 >/dev/null)
+"
+    run=$((run + 1))
+  done
+  c_file=$(least "$c_file") f_file=$(least "$f_file")
+  c_null=$(least "$c_null") f_null=$(least "$f_null")
+  echo "Collect mode against writing its $lines log lines one write each (best of $RUNS;"
+  echo "seconds of wall time, then of processor time):"
+  echo "  to a file:  collect $c_file, lines alone $f_file"
+  echo "  to /dev/null: collect $c_null, lines alone $f_null"
+  echo "  ratios, wall and processor (target at most 1.3):"
+  echo "    to a file:    $(ratio "${c_file% *}" "${f_file% *}")  $(ratio "${c_file#* }" "${f_file#* }")"
+  echo "    to /dev/null: $(ratio "${c_null% *}" "${f_null% *}")  $(ratio "${c_null#* }" "${f_null#* }")"
+}
+
+if [ "${FLOOR_ONLY:-0}" = 1 ]; then
+  echo "Generating a corpus in $WORK ($FILES files of about $AVG_SIZE bytes)..."
+  generate collect "$SENTENCES" collect
+  floor_bench
+  exit 0
+fi
 
 echo "Generating corpora in $WORK ($FILES files of about $AVG_SIZE bytes)..."
 generate collect "$SENTENCES" collect
@@ -205,6 +273,7 @@ if [ -x "$CHECK" ]; then
   echo "  check --rewrite, JSON:           $t_check_rewrite  (applied gives rewrite's files: $listing_ok)"
   echo "  check / collect:                 $(ratio "$t_check" "$t_collect")  (at most 1.2)"
   echo "  peak memory, check / collect:    ${rss_check} / ${rss_collect} KB"
-  [ "$check_ok" = yes ] && [ "$listing_ok" = yes ]
 fi
-[ "$collect_ok" = yes ] && [ "$rewrite_ok" = yes ]
+floor_bench
+[ "$collect_ok" = yes ] && [ "$rewrite_ok" = yes ] && [ "${check_ok:-yes}" = yes ] \
+  && [ "${listing_ok:-yes}" = yes ]

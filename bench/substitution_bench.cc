@@ -8,6 +8,7 @@
 
 #include <list>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -177,11 +178,41 @@ const THostile& Hostile(size_t index) {
                          i == 0 ? String("a") : "c'" + std::to_string(i));
     }
     cases->push_back({"chain of 20 pairs", chain, quarter_million});
+    // Translations that are runs of 1 to 200 quotes, over 100 KB of runs of
+    // 250 quotes: every quote ends an occurrence of most of them.
+    Pairs runs;
+    for (int i = 1; i <= 200; ++i) runs.emplace_back("r" + std::to_string(i), std::string(i, '\''));
+    String quote_runs;
+    while (quote_runs.size() < 100000) quote_runs += std::string(250, '\'') + "a";
+    cases->push_back({"200 translations of quote runs", runs, quote_runs});
+    // 20,000 sentences sharing one short translation, 1,500 times in the text.
+    Pairs same;
+    for (int i = 0; i < 20000; ++i) same.emplace_back("s" + std::to_string(i), "\xD0\x94\xD0\xB0");
+    String dense_short;
+    for (int i = 0; i < 1500; ++i) dense_short += "'\xD0\x94\xD0\xB0' ";
+    cases->push_back({"20,000 sentences, one translation", same, dense_short});
+    // One pair, its translation 50,000 times in the text.
+    String dense_one;
+    for (int i = 0; i < 50000; ++i) dense_one += "'\xD0\x94\xD0\xB0' ";
+    cases->push_back({"one pair, dense", {{"Yes", "\xD0\x94\xD0\xB0"}}, dense_one});
+    // 50 pairs whose sentences hold a quote, all in the text; a 50 KB
+    // translation holding a quote, never in the text; and at the end a pair
+    // whose translation is the last of those sentences.
+    Pairs wide;
+    String wide_text;
+    for (int i = 0; i < 50; ++i)
+      wide.emplace_back("x'" + std::to_string(i), "t" + std::to_string(i));
+    while (wide_text.size() < 200000) {
+      for (int i = 0; i < 50; ++i) wide_text += "'t" + std::to_string(i) + "' ";
+    }
+    wide.emplace_back("S", std::string(25000, 'b') + "'" + std::string(25000, 'b'));
+    wide.emplace_back("c", "x'49");
+    cases->push_back({"50 KB translation with a quote, chain at the end", wide, wide_text});
   }
   return (*cases)[index];
 }
 
-constexpr int kHostileCount = 5;
+constexpr int kHostileCount = 9;
 
 void BM_HostileMatcher(benchmark::State& state) {
   const THostile& hostile = Hostile(state.range(0));

@@ -1,6 +1,7 @@
 #include "driver/check_findings.h"
 
 #include <algorithm>
+#include <string>
 
 #include "driver/tr_scanner.h"
 #include "driver/untranslated_report.h"
@@ -69,6 +70,9 @@ void FindInFile(const String& file, const String& text, const CTrFactory& table,
 void AddTableFindings(const String& file, const std::vector<TTableWarning>& warnings,
                       std::vector<TFinding>* findings) {
   for (const TTableWarning& warning : warnings) {
-    findings->push_back({file, warning.line, 1, TFindingKind::kTable, warning.message, String()});
+    String text = TableWarningText(warning, file.c_str());
+    const String place = file + ":" + std::to_string(warning.line) + ": ";
+    if (text.compare(0, place.size(), place) == 0) text.erase(0, place.size());
+    findings->push_back({file, warning.line, 1, TFindingKind::kTable, text, String()});
   }
 }

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "files/string_helpers.h"
-
-class CTrFactory;
+#include "table/tr_factory.h"
 
 enum class TFindingKind {
   kUntranslated,  // A literal collect mode reports as an error line.
@@ -58,13 +57,9 @@ class CTextPositions {
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
                 std::vector<TFinding>* findings);
 
-// A remark of the table reader on one line of the table file.
-struct TTableWarning {
-  size_t line;  // From 1.
-  String message;
-};
-
-// Adds a kTable finding at column 1 of its line of `file` for each warning.
+// Adds a kTable finding at column 1 of its line of `file` for each warning
+// of the table reader, with the reader's own text (TableWarningText) less the
+// place it starts with.
 void AddTableFindings(const String& file, const std::vector<TTableWarning>& warnings,
                       std::vector<TFinding>* findings);
 

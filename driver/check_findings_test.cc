@@ -92,11 +92,13 @@ TEST(CheckFindingsTest, UntranslatedTextIsCutAtItsFirstNul) {
 
 TEST(CheckFindingsTest, TableWarningsSitAtTheirLines) {
   std::vector<TFinding> findings;
-  AddTableFindings("tr.csv", {{4, "Duplicated item: \"Save\""}, {7, "a row without a sentence"}},
+  AddTableFindings("ui/tr.csv",
+                   {{TTableWarning::kDuplicated, 4, "Save"}, {TTableWarning::kUnbalanced, 7, ""}},
                    &findings);
   ASSERT_EQ(2u, findings.size());
-  EXPECT_EQ("tr.csv:4:1: table: Duplicated item: \"Save\"", Describe(findings[0]));
-  EXPECT_EQ("tr.csv:7:1: table: a row without a sentence", Describe(findings[1]));
+  EXPECT_EQ("ui/tr.csv:4:1: table: Duplicated item: \"Save\"", Describe(findings[0]));
+  EXPECT_EQ("ui/tr.csv:7:1: table: brackets out of balance; the row is read on its own",
+            Describe(findings[1]));
 }
 
 }  // namespace

@@ -65,9 +65,11 @@ int main(int argc, char** argv) {
   // The table, read as xmltr reads it. Its log channel is never started, so
   // the reader's own lines stay silent.
   const String tablePath = InFolder(options.folder, kTableFile);
+  std::vector<TTableWarning> tableWarnings;
   {
     String table;
-    if (!ReadWholeFile(tablePath.c_str(), &table) || !CTrFactory::Instance()->Load(table)) {
+    if (!ReadWholeFile(tablePath.c_str(), &table) ||
+        !CTrFactory::Instance()->Load(table, &tableWarnings)) {
       Complain("Can't open tr: " + tablePath);
       return kCannotRun;
     }
@@ -95,8 +97,12 @@ int main(int argc, char** argv) {
   if (options.json) Print(TStandardStream::kOutput, "[");
 
   std::vector<TFinding> findings;
-  // The table's own findings come first, at their lines of tablePath: what
-  // the reader says about a line goes through AddTableFindings and emit.
+  // The table's own findings come first, at their lines of tablePath; a
+  // rewrite listing holds only the places that would change.
+  if (!options.rewrite) {
+    AddTableFindings(tablePath, tableWarnings, &findings);
+    emit(findings);
+  }
 
   CFileIteratorUtf8 files;
   bool isDirectory = false;  // Not looked at, as in xmltr.

@@ -46,6 +46,14 @@ const char kB[] = "<p>" ZH ZH ZH " '" DA
                   "\"/>\n"
                   "</p>\n";
 
+// A row whose brackets never balance again, at line 4.
+const char kUnbalancedTable[] =
+    "origin,en,ru\n"
+    ",English,Russian\n"
+    "\"Save\",\"\",\"" SOHRANIT
+    "\"\n"
+    "\"Thanks :)\",\"\",\"x\"\n";
+
 void WriteCheckedFolder() {
   WriteTestFile("tr.csv", kCheckedTable);
   WriteTestFile("a.xml", kA);
@@ -97,6 +105,21 @@ TEST_F(MainTest, CheckExitStatuses) {
       // Nothing to report; findings.
       {kCheckedTable, "<a t=\"tr('Save')\"/>\n", {}, 0, "", "0 untranslated, 0 new sentences"},
       {kCheckedTable, kA, {"--format=text"}, 1, "a.xml:1:34: ", "2 untranslated, 1 new"},
+      // The reader's warning about a row of tr.csv, at the row's line, before
+      // the files' findings; a finding on its own.
+      {kUnbalancedTable,
+       kA,
+       {},
+       1,
+       "tr.csv:4:1: table: \"brackets out of balance; the row is read on its own\"\n"
+       "a.xml:1:34: ",
+       "2 untranslated, 1 new sentence, 1 table warning in 2 files"},
+      {kUnbalancedTable,
+       "<a t=\"tr('Save')\"/>\n",
+       {},
+       1,
+       "tr.csv:4:1: table: \"brackets out of balance; the row is read on its own\"\n",
+       "0 untranslated, 0 new sentences, 1 table warning in 1 file\n"},
       // The listing of rewrite mode ends with 0 whatever it lists.
       {kCheckedTable, kA, {"--rewrite"}, 0, "a.xml:2:36: '", "1 place in 1 file would change"},
       // No table, or one that is no table.

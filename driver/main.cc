@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "driver/log_startup.h"
+#include "driver/stop_signals.h"
 #include "driver/substitution.h"
 #include "driver/tr_scanner.h"
 #include "driver/untranslated_report.h"
@@ -30,6 +32,13 @@ const char kTableFile[] = "tr.csv";
 const char kMergedTableFile[] = "tr.tr.csv";
 const char kRewriteLanguageName[] = "ru";
 
+// Warnings about the table file named `file`, read or written.
+void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* file) {
+  for (const TTableWarning& warning : warnings) {
+    LogPrint(trLog, kLogWarning, "%s", TableWarningText(warning, file).c_str());
+  }
+}
+
 // Collect mode's work on one file.
 void CollectFrom(const String& text) {
   ScanTrCalls(text);
@@ -41,12 +50,9 @@ void CollectFrom(const String& text) {
 // group is put in place in the background while the next one is rewritten.
 constexpr size_t kRewriteGroup = 64;
 
-// Puts the group's files in place, saying which could not be; in the
-// background, the files of the group before are reported instead.
-void CommitRewrites(CWholeFileBatch* batch, bool inBackground) {
-  for (const String& path : inBackground ? batch->CommitInBackground() : batch->Commit()) {
-    LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
-  }
+// Says which files could not be put in place.
+void ReportFailed(const std::vector<String>& paths) {
+  for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
 }
 
 // Rewrite mode's work on one file: the text is written back, changed or not.
@@ -58,7 +64,7 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
       !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()))) {
     LogPrint(trLog, kLogError, "Can't save %s", path);
   }
-  if (batch->Size() >= kRewriteGroup) CommitRewrites(batch, true);
+  if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground());
 }
 
 }  // namespace
@@ -69,6 +75,9 @@ int main(int argc, char** argv) {
   const bool rewrite = argc >= 2;
 
   StartLogging();
+  // A request to stop is heeded between files, so that no temporary file is
+  // left beside its target.
+  CatchStopSignals();
 
   {
     String table;
@@ -76,10 +85,12 @@ int main(int argc, char** argv) {
       LogPrint(trLog, kLogError, "Can't open tr");
       return 0;
     }
-    if (!CTrFactory::Instance()->Load(table)) {
+    std::vector<TTableWarning> warnings;
+    if (!CTrFactory::Instance()->Load(table, &warnings)) {
       LogPrint(trLog, kLogError, "Can't open tr");
       return 0;
     }
+    PrintTableWarnings(warnings, kTableFile);
   }
   CTrFactory* factory = CTrFactory::Instance();
   LogPrint(trLog, kLogMessage, "Start");
@@ -93,9 +104,13 @@ int main(int argc, char** argv) {
   char name[kCodePageBufferSize];
   for (char* path = files.First(".", &isDirectory, "*.xml", name); path != nullptr;
        path = files.Next(name)) {
+    if (StopRequested()) break;
     // A file that one waiting in the group replaces (a link to it, say) is
     // read as the files written one after the other would leave it.
-    if (rewrite && rewritten.Replaces(path)) CommitRewrites(&rewritten, false);
+    if (rewrite && rewritten.Replaces(path)) ReportFailed(rewritten.Commit());
+    // A file of the group in the background that failed is told before the
+    // next file's lines.
+    if (rewrite) ReportFailed(rewritten.TakeFailed());
     String text;
     if (!ReadWholeFile(path, &text)) {
       LogPrint(trLog, kLogMessage, "Loading %s", path);
@@ -109,10 +124,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  CommitRewrites(&rewritten, false);
+  // Asked to stop: the files that wait keep their old contents, and the group
+  // already being put in place finishes.
+  ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit());
+  if (StopRequested()) EndAsStopRequestWould();
 
   if (!rewrite) {
-    if (factory->Save(kMergedTableFile)) {
+    std::vector<TTableWarning> warnings;
+    const bool saved = factory->Save(kMergedTableFile, &warnings);
+    PrintTableWarnings(warnings, kMergedTableFile);
+    if (saved) {
       LogPrint(trLog, kLogMessage, "Saved to tr.tr.csv");
     } else {
       LogPrint(trLog, kLogError, "Can't save tr.tr.csv");

@@ -1,8 +1,14 @@
-// End-to-end tests of what POSIX systems alone have: links, permission bits
-// and a limit on the size of the files a process writes.
+// End-to-end tests of what POSIX systems alone have: links, permission bits,
+// limits on the files a process writes or holds open, signals and pipes.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +18,89 @@
 #include "gtest/gtest.h"
 
 namespace {
+
+// A rewrite run over many files, each of which holds a translation.
+constexpr int kManyFiles = 300;
+const char kOldText[] = "<a caption='" SOHRANIT "'/>\n";
+const char kNewText[] = "<a caption='Save'/>\n";
+
+std::string ManyName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "m%03d.xml", i);
+  return name;
+}
+
+void WriteManyFiles() {
+  WriteTestFile("tr.csv", kTable);
+  for (int i = 0; i < kManyFiles; ++i) WriteTestFile(ManyName(i), kOldText);
+}
+
+// The files that hold their new contents, after checking that the others hold
+// their old ones and that nothing else lies beside them.
+int CountRewritten() {
+  int rewritten = 0;
+  std::vector<std::string> names;
+  for (int i = 0; i < kManyFiles; ++i) {
+    names.push_back(ManyName(i));
+    const std::string text = ReadTestFile(names.back());
+    if (text == kNewText) {
+      ++rewritten;
+    } else {
+      EXPECT_EQ(kOldText, text) << names.back();
+    }
+  }
+  names.push_back("tr.csv");
+  EXPECT_EQ(names, FolderNames("."));
+  return rewritten;
+}
+
+// xmltr started in the current folder, its standard output a pipe of one
+// page, so that it runs at most a page of log lines ahead of the reader.
+struct Started {
+  pid_t pid = -1;
+  int output = -1;
+};
+
+Started StartXmltr(const std::vector<std::string>& args, rlim_t descriptorLimit = RLIM_INFINITY) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+    // As a shell starts a program: whatever the test runner ignores or blocks.
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit limit = {descriptorLimit, descriptorLimit};
+    if (descriptorLimit != RLIM_INFINITY && setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(XMLTR_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(XMLTR_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  return {child, pipeFds[0]};
+}
+
+// Reads the output until it holds `text`, or to its end when `text` is empty.
+void ReadOutput(int output, const std::string& text, std::string* read) {
+  char buffer[256];
+  ssize_t got;
+  while ((text.empty() || read->find(text) == std::string::npos) &&
+         (got = ::read(output, buffer, sizeof buffer)) > 0) {
+    read->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+int WaitFor(pid_t child) {
+  int status = -1;
+  EXPECT_EQ(child, waitpid(child, &status, 0));
+  return status;
+}
 
 TEST_F(MainTest, SaveBeyondTheFileSizeLimitIsReportedAndTheSummaryFollows) {
   WriteTestFile("tr.csv", kTable);
@@ -114,6 +203,65 @@ TEST_F(MainTest, LinkedFileIsReadAsTheFilesWrittenOneAfterTheOtherLeaveIt) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(names, FolderNames("."));
   EXPECT_EQ(77u, run.lines.size());  // Start, 75 files, the summary: no errors.
+}
+
+// Waiting files hold no descriptor: under a low limit every readable file is
+// read and rewritten all the same.
+TEST_F(MainTest, EveryFileIsRewrittenUnderALowDescriptorLimit) {
+  WriteManyFiles();
+  const Started run = StartXmltr(kRewrite, 16);
+  std::string output;
+  ReadOutput(run.output, "", &output);
+  close(run.output);
+  const int status = WaitFor(run.pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  LogLines expected = {{kLogMessage, "Start"}};
+  for (int i = 0; i < kManyFiles; ++i) expected.push_back({kLogMessage, "Process " + ManyName(i)});
+  expected.push_back({kLogMessage, "Total 3 sentences (0 added)"});
+  EXPECT_EQ(expected, ParseLogLines(output, kConsoleLineEnd));
+  EXPECT_EQ(kManyFiles, CountRewritten());
+}
+
+// Stopped mid-run, the program leaves every file with its old or its new
+// contents and no temporary file beside it; the first group was put in place
+// before the stop, the last files were never reached.
+TEST_F(MainTest, StopSignalEndsTheRunBetweenFilesAndLeavesNoTemporaryFile) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ScopedTempDir runDir;
+    runDir.CreateAndEnter("xmltr-signal");
+    WriteManyFiles();
+    const Started run = StartXmltr(kRewrite);
+    std::string output;
+    // Well past the first group of files.
+    ReadOutput(run.output, "Process " + ManyName(100), &output);
+    ASSERT_EQ(0, kill(run.pid, signal));
+    ReadOutput(run.output, "", &output);
+    close(run.output);
+    const int status = WaitFor(run.pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << output;
+    EXPECT_EQ(signal, WTERMSIG(status));
+    EXPECT_EQ(std::string::npos, output.find("Total")) << output;
+    const int rewritten = CountRewritten();
+    EXPECT_GE(rewritten, 64);
+    EXPECT_EQ(kNewText, ReadTestFile(ManyName(0)));
+    EXPECT_EQ(kOldText, ReadTestFile(ManyName(kManyFiles - 1)));
+  }
+}
+
+// As `xmltr x | head -1`: the reader goes away after a line, and the program
+// rewrites every file all the same.
+TEST_F(MainTest, ClosedOutputPipeDoesNotStopTheRewrite) {
+  WriteManyFiles();
+  const Started run = StartXmltr(kRewrite);
+  std::string output;
+  ReadOutput(run.output, "\n", &output);
+  close(run.output);
+  const int status = WaitFor(run.pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(kManyFiles, CountRewritten());
 }
 
 }  // namespace

@@ -319,6 +319,61 @@ TEST_F(MainTest, NamesBeyondAsciiAreReadAndWrittenUnderTheirOwnNames) {
   EXPECT_EQ((std::vector<std::string>{"tr.csv", "tr.tr.csv", cyrillic, chinese}), FolderNames("."));
 }
 
+// Sentences with brackets, quotes and commas survive the workflow: collect,
+// put tr.tr.csv in place of tr.csv, collect again. A hand-edited row whose
+// brackets do not balance costs no other row and is named by its line.
+TEST_F(MainTest, TableSurvivesItsOwnRoundTrip) {
+  WriteTestFile("tr.csv",
+                "origin,en,ru\n"
+                ",English,Russian\n"
+                "\"Thanks :)\",\"\",\"" SOHRANIT
+                " :)\"\n"
+                "\"Save\",\"\",\"" SOHRANIT "\"");
+  WriteTestFile("a.xml",
+                "<a t=\"tr('1) Choose a file')\" u=\"tr('Sad :-( face')\"/>\n"
+                "<b t=\"tr('5&quot; floppy')\">tr('5\" floppy')</b>\n"
+                "<c t=\"tr('a, [b] {c}')\"/>\n");
+  const LogLines processed = {
+      {kLogMessage, "Process a.xml"},
+      {kLogMessage, "New message: \"1) Choose a file\""},
+      {kLogMessage, "New message: \"Sad :-( face\""},
+      {kLogMessage, "New message: \"5&quot; floppy\""},
+      {kLogMessage, "New message: \"5\" floppy\""},
+      {kLogMessage, "New message: \"a, [b] {c}\""},
+      {kLogMessage, "Saved to tr.tr.csv"},
+  };
+  RunResult run = RunXmltr(kCollect);
+  LogLines expected = {
+      {kLogWarning, "tr.csv:3: brackets out of balance; the row is read on its own"},
+      {kLogMessage, "Start"}};
+  expected.insert(expected.end(), processed.begin(), processed.end());
+  expected.push_back({kLogMessage, "Total 7 sentences (5 added)"});
+  EXPECT_EQ(expected, run.lines);
+  const std::string merged = ReadTestFile("tr.tr.csv");
+  EXPECT_EQ(
+      "origin,en,ru\n"
+      ",English,Russian\n"
+      "\"Thanks :)\",\"\",\"" SOHRANIT
+      " :)\",((\n"
+      "\"Save\",\"\",\"" SOHRANIT
+      "\"\n"
+      "\"1) Choose a file\",\"\",\"\",(\n"
+      "\"Sad :-( face\",\"\",\"\",)\n"
+      "\"5&quot; floppy\",\"\",\"\"\n"
+      "\"a, [b] {c}\",\"\",\"\"\n"
+      "\"5\" floppy\"",
+      merged);
+
+  std::filesystem::copy_file("tr.tr.csv", "tr.csv",
+                             std::filesystem::copy_options::overwrite_existing);
+  run = RunXmltr(kCollect);
+  expected = {{kLogMessage, "Start"}};
+  expected.insert(expected.end(), processed.begin(), processed.end());
+  expected.push_back({kLogMessage, "Total 7 sentences (0 added)"});
+  EXPECT_EQ(expected, run.lines);
+  EXPECT_EQ(merged, ReadTestFile("tr.tr.csv"));
+}
+
 // The bundled example, in both modes, as the README runs it.
 TEST_F(MainTest, BundledExample) {
   std::filesystem::copy(XMLTR_EXAMPLE_DIR, ".", std::filesystem::copy_options::recursive);

@@ -4,56 +4,75 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 // How the matcher works.
 //
-// Every quoted form is Q T Q with Q a quote byte. When T holds no quote byte,
-// its two quotes are quote bytes that follow each other in the text, so every
-// stretch between two such quotes is looked up in a hash of those
-// translations. The other translations go into an automaton (Aho-Corasick)
-// that reads the text with both quote bytes folded into one symbol, so one key
-// stands for both quoted forms of a translation; a key's match is then checked
-// against the real bytes, which also tells which of the pair's two steps
-// (single then double quotes) it belongs to. Steps are numbered in the order
-// the plain algorithm runs them.
+// Every quoted form is Q T Q with Q a quote byte. Steps are numbered in the
+// order the plain algorithm runs them: 2i for the single quotes of pair i,
+// 2i + 1 for its double quotes. Pairs with the same translation share their
+// forms; only the first of them is looked for, and nextDup_ leads to the rest.
 //
-// ApplyWithoutChains works in the coordinates of the original text, and as a
-// replacement keeps the quotes around T, it counts only T's bytes as replaced.
-// Before a step runs, its quoted form occurs either wholly inside bytes no
-// earlier step replaced (so the first scan found it there, and it survives
-// unless it overlaps a replaced stretch) or across a sentence an earlier step
-// inserted. After each step it looks for a later step's form across every
-// inserted sentence. A form without inner quotes can only start at a quote
-// byte of the sentence or at its opening quote, and ends at the next quote
-// byte, the closing quote at the latest: whether one stands there is known
-// once per step (WhatMayFollow). One with inner quotes, which a quick test
-// there cannot rule out, is looked for in the text: it may start as far
+// Finding forms. When T holds no quote byte, its two quotes are quote bytes
+// that follow each other in the text, so every stretch between two such
+// quotes is looked up in a hash of those translations. The other forms, both
+// quoted forms of each translation, are keys of an automaton (Aho-Corasick).
+//
+// Apply() scans the text once and records the occurrences while they take
+// less room than the text; past that, it only notes which forms occur (each
+// state of the automaton passed once, so a text where many forms end at every
+// quote costs no more than one pass). Then it takes one of two ways.
+//
+// Recorded (ApplyRecorded) works in the coordinates of the original text, and
+// as a replacement keeps the quotes around T, it counts only T's bytes as
+// replaced. Before a step runs, its quoted form occurs either wholly inside
+// bytes no earlier step replaced (so the first scan found it there, and it
+// survives unless it overlaps a replaced stretch) or across a sentence an
+// earlier step inserted. After each step it looks for a later step's form
+// across every inserted sentence. A form without inner quotes can only start
+// at a quote byte of the sentence or at its opening quote, and ends at the
+// next quote byte, the closing quote at the latest: whether one stands there
+// is known once per step (WhatMayFollow). One with inner quotes, which a quick
+// test there cannot rule out, is looked for in the text: it may start as far
 // before the sentence as its last inner quote and end as far after it as it
-// is long (reachBefore_, reachAfter_). When those windows around the step's
-// sentences add up to more than the text, the text as it stands is scanned
-// whole instead, so a step never costs more than a pass over the text, which
-// is what the plain algorithm pays for every step. While none shows up, the
-// occurrences of each step are the first scan's ones that overlap nothing
-// replaced, and ReplaceAll takes them left to right, skipping overlaps. The
-// whole text is then rebuilt once.
+// is long (reachBefore_, reachAfter_). While none shows up, the occurrences of
+// each step are the first scan's ones that overlap nothing replaced, and
+// ReplaceAll takes them left to right, skipping overlaps. The whole text is
+// then rebuilt once. When a later form shows up across inserted text (a
+// chain: S1 == T2 and the like), or the windows to look at would add up to
+// more than a quarter of what running the steps one by one costs (a pass over
+// the text each), it gives up and the text goes step by step.
 //
-// When a later form does show up across inserted text (a chain: S1 == T2 and
-// the like), ApplyStepByStep starts again from the original text and runs the
-// steps one by one with ReplaceAll, but only those that may occur: the first
-// scan's steps, plus any found again in the same windows around what each
-// step inserted, merged where they touch. A step outside that set does not
-// occur in the text as it stands, so skipping it changes nothing.
+// Step by step (ApplyStepByStep) runs ReplaceAll for each step that may occur,
+// in order: a step whose form does not occur in the text as it stands changes
+// nothing, and is skipped. At first those are the steps of the forms the scan
+// found; after a step, forms found in the windows around what it inserted
+// (merged where they touch, so no more than the text) add their next step; a
+// form without inner quotes across the step's sentences is known from the
+// sentence alone. When the step's own form is still in the text, the next
+// pair with the same translation is added too. Each
+// step that runs thus costs a ReplaceAll and at most a scan of the text: what
+// the plain algorithm pays for every step, whether it occurs or not.
+//
+// Recorded is taken when the occurrences are few beside the steps they
+// belong to times the text's length; step by step when the scan recorded too
+// many, or when the steps are so few that running them costs less.
+//
+// Places (Apply with `changes`), for a listing of what changed. Recorded: each
+// replaced span of the original text is one place. Step by step: a piece
+// tracker, made only when places are asked for, follows each ReplaceAll and
+// says where every byte of the result came from (the original text or an
+// insertion); runs of inserted bytes and gaps in the original give the places,
+// so a chain shows as its net change.
 
 namespace {
 
-constexpr unsigned char kQuoteSymbol = '\'';
-
-inline unsigned char Fold(unsigned char c) { return c == '"' ? kQuoteSymbol : c; }
-
 inline bool IsQuote(unsigned char c) { return c == '\'' || c == '"'; }
+
+constexpr uint32_t kNone = UINT32_MAX;
 
 }  // namespace
 
@@ -63,92 +82,90 @@ struct CQuotedMatcher::TSpan {
 };
 
 CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
-  // Keys: the quoted translations with folded quotes. A pair whose translation
-  // is empty, or equal to its sentence, never changes the text: it gets none.
-  std::vector<std::string> keys;
-  std::vector<uint32_t> order;
-  std::unordered_map<std::string_view, int32_t> quoteFreeLast;  // Ends of the chains.
+  // Keys of the automaton: the quoted forms of the translations that hold a
+  // quote, each with its step. A pair whose translation is empty, or equal
+  // to its sentence, never changes the text: it gets none.
+  std::vector<std::pair<std::string, uint32_t>> keys;
+  pairs_.reserve(pairs.size());
+  nextDup_.reserve(pairs.size());
+  lastDup_.reserve(pairs.size());
+  shape_.reserve(pairs.size());
+  firstPair_.Reserve(pairs.size());
   for (const Pair& pair : pairs) {
     const String& translation = pair.second;
     const uint32_t index = static_cast<uint32_t>(pairs_.size());
     pairs_.push_back(&pair);
-    nextSameKey_.push_back(-1);
+    nextDup_.push_back(-1);
+    lastDup_.push_back(index);
     const bool has_quote = translation.find_first_of("'\"") != std::string::npos;
     shape_.push_back(static_cast<uint32_t>(translation.size()) * 2 + (has_quote ? 1 : 0));
-    if (translation.empty() || translation == pair.first) {
-      keys.emplace_back();
+    if (translation.empty() || translation == pair.first) continue;
+    const std::string_view view(translation);
+    const uint64_t hash = TFirstPairIndex::HashOf(view);
+    if (const TFirstPair* found = firstPair_.Find(view, hash)) {
+      // For now, lastDup_ is right for the first pairs alone.
+      uint32_t& last = lastDup_[found->pair];
+      nextDup_[last] = static_cast<int32_t>(index);
+      last = index;
       continue;
     }
-    std::string key;
-    key.reserve(translation.size() + 2);
-    key.push_back(kQuoteSymbol);
-    for (char c : translation) key.push_back(static_cast<char>(Fold(c)));
-    key.push_back(kQuoteSymbol);
+    firstPair_.Add({&translation, static_cast<int32_t>(index)}, hash);
     if (!has_quote) {
-      const std::string_view view(translation);
-      const auto found = quoteFreeLast.try_emplace(view, static_cast<int32_t>(index));
-      if (found.second) {
-        quoteFree_.emplace(view, static_cast<int32_t>(index));
-      } else {
-        nextSameKey_[found.first->second] = static_cast<int32_t>(index);
-        found.first->second = static_cast<int32_t>(index);
-      }
       quoteFreeShortest_ = std::min(quoteFreeShortest_, view.size());
       quoteFreeLongest_ = std::max(quoteFreeLongest_, view.size());
       const unsigned char first = static_cast<unsigned char>(view[0]);
       quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
-      keys.emplace_back();
       continue;
     }
+    for (const char quote : {'\'', '"'}) {
+      keys.emplace_back(quote + translation + quote, 2 * index + (quote == '"' ? 1 : 0));
+    }
+    const std::string& key = keys.back().first;
     // Such a form may run across an inserted sentence from as far before it
     // as its last inner quote (which then stands on the sentence's opening
     // quote), and end up to its length, less one, after the sentence's end.
-    reachBefore_ = std::max(reachBefore_, 1 + key.find_last_of(kQuoteSymbol, key.size() - 2));
+    reachBefore_ = std::max(reachBefore_, 1 + key.find_last_of("'\"", key.size() - 2));
     reachAfter_ = std::max(reachAfter_, key.size() - 1);
-    for (size_t at = 1; has_quote && at + 1 < key.size() && !manyInnerQuotes_; ++at) {
-      if (key[at] != static_cast<char>(kQuoteSymbol)) continue;
-      afterInnerQuote_.push_back(key.substr(at + 1));
+    for (size_t at = 0; at < translation.size() && !manyInnerQuotes_; ++at) {
+      if (!IsQuote(static_cast<unsigned char>(translation[at]))) continue;
+      afterInnerQuote_.push_back(view.substr(at + 1));
       manyInnerQuotes_ = afterInnerQuote_.size() > 256;
     }
-    keys.push_back(std::move(key));
-    order.push_back(index);
   }
   if (manyInnerQuotes_) afterInnerQuote_.clear();
-  std::sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) {
-    const int c = keys[a].compare(keys[b]);
-    return c < 0 || (c == 0 && a < b);
-  });
+  for (size_t pair = pairs_.size(); pair-- > 0;) {
+    if (nextDup_[pair] >= 0) lastDup_[pair] = lastDup_[nextDup_[pair]];
+  }
+  std::sort(keys.begin(), keys.end());
 
   // The trie, depth first over the sorted keys: the keys below a state are a
-  // run of `order`, split by their next byte into the state's children. A
+  // run of `keys`, split by their next byte into the state's children. A
   // state's edges are laid out when it is numbered; each edge learns its
   // state when that child is numbered in turn.
   struct TRun {
     uint32_t begin, end, depth, edge;
   };
   constexpr uint32_t kNoEdge = UINT32_MAX;
-  std::vector<TRun> stack = {{0, static_cast<uint32_t>(order.size()), 0, kNoEdge}};
+  std::vector<TRun> stack = {{0, static_cast<uint32_t>(keys.size()), 0, kNoEdge}};
   std::vector<TRun> children;
   while (!stack.empty()) {
     const TRun run = stack.back();
     stack.pop_back();
     const uint32_t state = static_cast<uint32_t>(states_.size());
     if (run.edge != kNoEdge) edgeState_[run.edge] = state;
-    // Keys that end here sort first in the run; link them in list order.
+    // A key that ends here sorts first in the run; keys are distinct.
     uint32_t begin = run.begin;
-    while (begin < run.end && keys[order[begin]].size() == run.depth) ++begin;
-    int32_t first = -1;
-    for (uint32_t k = begin; k > run.begin; --k) {
-      nextSameKey_[order[k - 1]] = first;
-      first = static_cast<int32_t>(order[k - 1]);
+    int32_t output = -1;
+    if (begin < run.end && keys[begin].first.size() == run.depth) {
+      output = static_cast<int32_t>(keys[begin++].second);
     }
-    states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, first, 0});
+    states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, output, 0});
     children.clear();
     while (begin < run.end) {
-      const unsigned char symbol = static_cast<unsigned char>(keys[order[begin]][run.depth]);
+      const unsigned char symbol = static_cast<unsigned char>(keys[begin].first[run.depth]);
       uint32_t group = begin;
       while (group < run.end &&
-             static_cast<unsigned char>(keys[order[group]][run.depth]) == symbol) {
+             static_cast<unsigned char>(keys[group].first[run.depth]) == symbol) {
         ++group;
       }
       children.push_back({begin, group, run.depth + 1, static_cast<uint32_t>(edgeSymbol_.size())});
@@ -191,12 +208,6 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
     if (child.output >= 0 || child.suffix != 0) continue;
     silentRun_[state] = static_cast<uint8_t>(std::min(255, 1 + silentRun_[state + 1]));
   }
-  if (states_.size() > 2) {
-    for (unsigned symbol = 0; symbol < 256; ++symbol) {
-      const uint32_t child = Child(1, static_cast<unsigned char>(symbol));
-      afterQuote_[symbol] = child != 0 ? child : symbol == kQuoteSymbol ? 1 : 0;
-    }
-  }
 
   afterStep_.reserve(2 * pairs_.size());
   for (uint32_t step = 0; step < 2 * pairs_.size(); ++step)
@@ -221,63 +232,59 @@ inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) cons
 
 inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
   for (;;) {
-    if (state <= 1) return state == 1 ? afterQuote_[symbol] : symbol == kQuoteSymbol ? 1 : 0;
     const uint32_t child = Child(state, symbol);
-    if (child != 0) return child;
+    if (child != 0 || state == 0) return child;
     state = states_[state].fail;
   }
 }
 
-void CQuotedMatcher::Scan(const char* data, size_t size, std::vector<TMatch>* matches) const {
-  if (!quoteFree_.empty()) ScanQuoteFree(data, size, matches);
-  ScanWithQuotes(data, size, matches);
+template <class Report>
+bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, Report& report) const {
+  return ScanQuoteFree(data, size, report) && ScanWithQuotes(data, size, seen, report);
 }
 
-void CQuotedMatcher::ScanWithQuotes(const char* data, size_t size,
-                                    std::vector<TMatch>* matches) const {
-  if (states_.size() <= 2) return;  // No keys in the automaton.
+template <class Report>
+bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, TSeen* seen,
+                                    Report& report) const {
+  if (states_.size() <= 2) return true;  // No keys in the automaton.
   scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   const uint8_t* symbols = edgeSymbol_.data();
   uint32_t state = 0;
   for (size_t i = 0; i < size; ++i) {
     if (state == 0) {
-      // Every key starts with a quote, and the root's only child takes it.
+      // Every key starts with a quote.
       while (i < size && !IsQuote(bytes[i])) ++i;
       if (i == size) break;
-      state = 1;  // Numbered right after the root.
-      continue;
-    }
-    if (silentRun_[state] != 0) {
+    } else if (silentRun_[state] != 0) {
       // Along a chain that reports nothing, compare bytes straight away.
       const uint8_t* chain = symbols + states_[state].edgeBegin;
       const size_t limit = std::min<size_t>(silentRun_[state], size - i);
       size_t matched = 0;
-      while (matched < limit && Fold(bytes[i + matched]) == chain[matched]) ++matched;
+      while (matched < limit && bytes[i + matched] == chain[matched]) ++matched;
       state += static_cast<uint32_t>(matched);
       i += matched;
       if (i == size) break;
     }
-    state = Next(state, Fold(bytes[i]));
+    state = Next(state, bytes[i]);
     const TState& here = states_[state];
     if (here.output < 0 && here.suffix == 0) continue;
     for (uint32_t at = here.output >= 0 ? state : here.suffix; at != 0; at = states_[at].suffix) {
-      for (int32_t pair = states_[at].output; pair >= 0; pair = nextSameKey_[pair]) {
-        const size_t start = i + 1 - (shape_[pair] / 2 + 2);
-        const unsigned char quote = bytes[start];
-        if (bytes[i] != quote) continue;
-        if (shape_[pair] % 2 != 0) {  // Folding hid which quotes the translation holds.
-          const String& translation = pairs_[pair]->second;
-          if (std::memcmp(bytes + start + 1, translation.data(), translation.size()) != 0) continue;
-        }
-        matches->push_back({start, 2 * static_cast<uint32_t>(pair) + (quote == '"' ? 1 : 0)});
+      if (seen != nullptr && seen->now != 0) {
+        // The suffixes of a state passed before in this round were passed then.
+        if (seen->round[at] == seen->now) break;
+        seen->round[at] = seen->now;
       }
+      const uint32_t step = static_cast<uint32_t>(states_[at].output);
+      if (!report(i + 1 - PatternLength(step), step)) return false;
     }
   }
+  return true;
 }
 
-void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
-                                   std::vector<TMatch>* matches) const {
+template <class Report>
+bool CQuotedMatcher::ScanQuoteFree(const char* data, size_t size, Report& report) const {
+  if (quoteFreeLongest_ == 0) return true;
   scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
   size_t open = 0;
@@ -286,59 +293,80 @@ void CQuotedMatcher::ScanQuoteFree(const char* data, size_t size,
     size_t close = open + 1;
     while (close < size && !IsQuote(bytes[close])) ++close;
     if (close == size) break;
-    const size_t length = close - open - 1;
-    const unsigned char first = bytes[open + 1];
-    if (bytes[close] == bytes[open] && length >= quoteFreeShortest_ &&
-        length <= quoteFreeLongest_ && (quoteFreeFirstBytes_[first / 64] >> (first % 64) & 1)) {
-      const auto found = quoteFree_.find(std::string_view(data + open + 1, length));
-      if (found != quoteFree_.end()) {
-        const uint32_t quote = bytes[open] == '"' ? 1 : 0;
-        for (int32_t pair = found->second; pair >= 0; pair = nextSameKey_[pair]) {
-          matches->push_back({open, 2 * static_cast<uint32_t>(pair) + quote});
-        }
-      }
+    const int32_t pair = bytes[close] == bytes[open]
+                             ? QuoteFreePair(std::string_view(data + open + 1, close - open - 1))
+                             : -1;
+    if (pair >= 0 && !report(open, 2 * static_cast<uint32_t>(pair) + (bytes[open] == '"'))) {
+      return false;
     }
     open = close;
   }
+  return true;
 }
 
-CQuotedMatcher::TAfter CQuotedMatcher::WhatMayFollow(uint32_t step) const {
+inline int32_t CQuotedMatcher::QuoteFreePair(std::string_view stretch) const {
+  if (stretch.size() < quoteFreeShortest_ || stretch.size() > quoteFreeLongest_) return -1;
+  const unsigned char first = static_cast<unsigned char>(stretch[0]);
+  if ((quoteFreeFirstBytes_[first / 64] >> (first % 64) & 1) == 0) return -1;
+  const TFirstPair* found = firstPair_.Find(stretch);
+  return found != nullptr ? found->pair : -1;
+}
+
+template <class Report>
+bool CQuotedMatcher::QuoteFreeAcross(uint32_t step, Report& report) const {
+  // Such a form across the sentence put between the kept quotes Q starts at a
+  // quote byte of Q S Q and ends at the next one.
   const String& sentence = pairs_[step / 2]->first;
-  // A form without inner quotes across the sentence put between the kept
-  // quotes Q starts at a quote byte of Q S Q and ends at the next one: which
-  // ones stand there is known now.
   const char quote = step % 2 ? '"' : '\'';
-  const String around = quote + sentence + quote;
-  size_t open = 0;
-  for (size_t close = 1; close < around.size(); ++close) {
-    if (!IsQuote(static_cast<unsigned char>(around[close]))) continue;
-    if (around[close] == around[open] && close > open + 1) {
-      const auto found =
-          quoteFree_.find(std::string_view(around).substr(open + 1, close - open - 1));
-      const uint32_t kind = around[open] == '"' ? 1 : 0;
-      if (found != quoteFree_.end()) {
-        for (int32_t pair = found->second; pair >= 0; pair = nextSameKey_[pair]) {
-          if (2 * static_cast<uint32_t>(pair) + kind > step) return TAfter::kChain;
-        }
-      }
-    }
-    open = close;
+  char open = quote;
+  size_t begin = 0;  // Of the stretch after `open`.
+  for (size_t close = 0; close <= sentence.size(); ++close) {
+    const char here = close < sentence.size() ? sentence[close] : quote;
+    if (!IsQuote(static_cast<unsigned char>(here))) continue;
+    const int32_t pair =
+        here == open && close > begin
+            ? QuoteFreePair(std::string_view(sentence).substr(begin, close - begin))
+            : -1;
+    const uint32_t first = 2 * static_cast<uint32_t>(pair) + (open == '"');
+    if (pair >= 0 && LastSameForm(first) > step && !report(begin, first)) return false;
+    open = here;
+    begin = close + 1;
   }
+  return true;
+}
+
+uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
+  uint8_t after = 0;
+  auto any = [](size_t, uint32_t) { return false; };
+  if (!QuoteFreeAcross(step, any)) after |= kQuoteFreeAcross;
   // A form with inner quotes either starts inside the sentence (at a quote
   // byte of it), or starts at the opening quote and goes on with the
   // sentence's bytes, or runs through that quote as one of its own inner
   // quotes and goes on with the sentence's bytes.
-  if (states_.size() <= 2) return TAfter::kNothing;
-  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) return TAfter::kLook;
-  uint32_t state = 1;
+  if (states_.size() <= 2) return after;
+  const String& sentence = pairs_[step / 2]->first;
+  if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) {
+    return after | kLookAround;
+  }
+  uint32_t state = Child(0, step % 2 ? '"' : '\'');
   for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
     state = Child(state, static_cast<unsigned char>(sentence[i]));
   }
-  if (state != 0) return TAfter::kLook;
-  for (const std::string& rest : afterInnerQuote_) {
-    if (sentence.compare(0, rest.size(), rest, 0, sentence.size()) == 0) return TAfter::kLook;
+  if (state != 0) return after | kLookAround;
+  for (const std::string_view rest : afterInnerQuote_) {
+    // The closing quote follows the rest, and the sentence holds none.
+    if (rest.substr(0, sentence.size()) == sentence) return after | kLookAround;
   }
-  return TAfter::kNothing;
+  return after;
+}
+
+int64_t CQuotedMatcher::NextSameForm(uint32_t step) const {
+  const int32_t next = nextDup_[step / 2];
+  return next < 0 ? -1 : 2 * int64_t{next} + step % 2;
+}
+
+uint32_t CQuotedMatcher::LastSameForm(uint32_t step) const {
+  return 2 * lastDup_[step / 2] + step % 2;
 }
 
 size_t CQuotedMatcher::PatternLength(uint32_t step) const { return shape_[step / 2] / 2 + 2; }
@@ -364,22 +392,58 @@ String CQuotedMatcher::Replacement(uint32_t step) const {
   return replacement;
 }
 
-void CQuotedMatcher::Apply(String* text, std::vector<TTextChange>* changes) const {
+void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* changes) const {
+  // Every occurrence, of every pair of its form, while they take less room
+  // than the text (a TMatch is 16 bytes); after that, the forms that occur,
+  // each passed once.
+  const size_t limit = way == TWay::kStepByStep ? 0 : text->size() / 16 + 16;
   std::vector<TMatch> matches;
-  Scan(text->data(), text->size(), &matches);
-  if (matches.empty()) return;
-  std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
-    return a.step < b.step || (a.step == b.step && a.start < b.start);
-  });
-  if (!ApplyWithoutChains(text, matches, changes)) ApplyStepByStep(text, matches, changes);
+  bool complete = true;
+  TSeen seen;
+  std::vector<uint32_t> steps;
+  auto record = [this, limit, &matches, &complete, &seen, &steps](size_t start, uint32_t step) {
+    for (int64_t same = step; complete && same >= 0;
+         same = NextSameForm(static_cast<uint32_t>(same))) {
+      if (matches.size() < limit) {
+        matches.push_back({start, static_cast<uint32_t>(same)});
+        continue;
+      }
+      complete = false;
+      seen.round.assign(states_.size(), 0);
+      seen.now = 1;
+    }
+    if (!complete && (steps.empty() || steps.back() != step)) steps.push_back(step);
+    return true;
+  };
+  Scan(text->data(), text->size(), &seen, record);
+  if (complete && matches.empty()) return;
+  if (complete) {
+    std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
+      return a.step < b.step || (a.step == b.step && a.start < b.start);
+    });
+    // A step costs the step by step way a pass over the text; the recorded
+    // way pays for each occurrence about what a pass pays for 256 bytes.
+    size_t steps = 0;
+    for (size_t i = 0; i < matches.size(); ++i) {
+      steps += i == 0 || matches[i].step != matches[i - 1].step;
+    }
+    const bool few_steps = steps * text->size() <= 256 * matches.size();
+    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps, changes))
+      return;
+  }
+  for (const TMatch& match : matches) steps.push_back(match.step);
+  ApplyStepByStep(text, steps, &seen, changes);
 }
 
-bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>& matches,
-                                        std::vector<TTextChange>* changes) const {
+bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+                                   std::vector<TTextChange>* changes) const {
   // Replaced translations (the bytes between the kept quotes) of the original
   // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
   size_t size = text->size();  // Of the text as it now stands.
+  // For looking around inserted sentences: a quarter of what going step by
+  // step would cost, if it comes to that.
+  size_t budget = std::max<size_t>(1, steps / 4) * text->size();
   std::vector<size_t> inserted;
   for (size_t first = 0; first < matches.size();) {
     const uint32_t step = matches[first].step;
@@ -404,9 +468,9 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
       taken_end = end;
     }
     first = last;
-    if (inserted.empty() || afterStep_[step] == TAfter::kNothing) continue;
-    if (afterStep_[step] == TAfter::kChain) return false;
-    if (LaterStepAcross(spans, *text, step, inserted, size)) return false;
+    if (inserted.empty() || afterStep_[step] == 0) continue;
+    if (afterStep_[step] & kQuoteFreeAcross) return false;
+    if (LaterStepAcross(spans, *text, step, inserted, &budget)) return false;
   }
 
   if (changes != nullptr) {
@@ -420,52 +484,24 @@ bool CQuotedMatcher::ApplyWithoutChains(String* text, const std::vector<TMatch>&
   }
   String result;
   result.reserve(size);
-  Assemble(*text, spans, UINT32_MAX, &result, nullptr);
+  size_t position = 0;
+  for (const auto& span : spans) {
+    result.append(*text, position, span.first - position);
+    result.append(pairs_[span.second.step / 2]->first);
+    position = span.second.end;
+  }
+  result.append(*text, position, std::string::npos);
   text->swap(result);
   return true;
 }
 
-void CQuotedMatcher::Assemble(const String& original, const std::map<size_t, TSpan>& spans,
-                              uint32_t step, String* out,
-                              std::vector<std::pair<size_t, size_t>>* sentences) const {
-  size_t position = 0;
-  for (const auto& span : spans) {
-    out->append(original, position, span.first - position);
-    const String& sentence = pairs_[span.second.step / 2]->first;
-    if (sentences != nullptr && span.second.step == step) {
-      sentences->emplace_back(out->size(), out->size() + sentence.size());
-    }
-    out->append(sentence);
-    position = span.second.end;
-  }
-  out->append(original, position, std::string::npos);
-}
-
 bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original,
                                      uint32_t step, const std::vector<size_t>& inserted,
-                                     size_t size) const {
+                                     size_t* budget) const {
   const String& sentence = pairs_[step / 2]->first;
-  std::vector<TMatch> found;
-  if (inserted.size() * (reachBefore_ + sentence.size() + reachAfter_) > size) {
-    // The windows would cost more than the whole text: scan the text as it
-    // stands, and find for each later form the first sentence that ends
-    // after its start (sentences of one step are apart and in order).
-    String current;
-    current.reserve(size);
-    std::vector<std::pair<size_t, size_t>> sentences;
-    Assemble(original, spans, step, &current, &sentences);
-    ScanWithQuotes(current.data(), current.size(), &found);
-    for (const TMatch& match : found) {
-      if (match.step <= step) continue;
-      const auto across = std::upper_bound(
-          sentences.begin(), sentences.end(), match.start,
-          [](size_t start, const std::pair<size_t, size_t>& at) { return start < at.second; });
-      if (across != sentences.end() && across->first < match.start + PatternLength(match.step)) {
-        return true;
-      }
-    }
-    return false;
-  }
+  const size_t cost = inserted.size() * (reachBefore_ + sentence.size() + reachAfter_);
+  if (cost > *budget) return true;
+  *budget -= cost;
 
   // Around each inserted sentence: the text as it now stands, reachBefore_
   // bytes before it and reachAfter_ after it.
@@ -510,16 +546,13 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
       position = piece->second.end;
       ++piece;
     }
-    found.clear();
-    ScanWithQuotes(window.data(), window.size(), &found);
-    for (const TMatch& match : found) {
-      // A match across the sentence, or across the point where an empty
-      // sentence stands.
-      if (match.step > step && match.start < inserted_end &&
-          match.start + PatternLength(match.step) > inserted_start) {
-        return true;
-      }
-    }
+    // A later step's form across the sentence, or across the point where an
+    // empty sentence stands.
+    auto across = [this, step, inserted_start, inserted_end](size_t at, uint32_t first) {
+      return !(LastSameForm(first) > step && at < inserted_end &&
+               at + PatternLength(first) > inserted_start);
+    };
+    if (!ScanWithQuotes(window.data(), window.size(), nullptr, across)) return true;
   }
   return false;
 }
@@ -628,16 +661,36 @@ class CChangeTracker {
 
 }  // namespace
 
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& matches,
+void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
                                      std::vector<TTextChange>* changes) const {
-  CChangeTracker tracker(text->size());
-  // Steps that may occur in the text as it stands.
+  std::optional<CChangeTracker> tracker;
+  if (changes != nullptr) tracker.emplace(text->size());
+  // Steps that may occur in the text as it stands, and steps before `from`
+  // have run. Per form, by its first step: the last step of it put in
+  // `pending`, which is still there when it is not before `from`.
   std::set<uint32_t> pending;
-  for (const TMatch& match : matches) pending.insert(match.step);
+  uint32_t from = 0;
+  std::vector<uint32_t> issued(2 * pairs_.size(), kNone);
+  auto issue = [this, &pending, &from, &issued](size_t, uint32_t first) {
+    uint32_t& last = issued[first];
+    if (last != kNone && last >= from) return true;
+    int64_t step = last != kNone ? last : first;
+    while (step >= 0 && step < from) {
+      last = static_cast<uint32_t>(step);
+      step = NextSameForm(static_cast<uint32_t>(step));
+    }
+    if (step >= 0) {
+      last = static_cast<uint32_t>(step);
+      pending.insert(last);
+    }
+    return true;
+  };
+  pending.insert(steps.begin(), steps.end());
+  seen->round.resize(states_.size());
+
   std::vector<std::pair<size_t, size_t>> inserted;
-  std::vector<TMatch> found;
   // The window around an inserted stretch, quotes included, as around the
-  // sentence between them in ApplyWithoutChains.
+  // sentence between them in ApplyRecorded.
   const auto window_of = [this, text](const std::pair<size_t, size_t>& stretch) {
     const size_t start = stretch.first + 1;
     return std::make_pair(start > reachBefore_ ? start - reachBefore_ : 0,
@@ -646,12 +699,21 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& ma
   while (!pending.empty()) {
     const uint32_t step = *pending.begin();
     pending.erase(pending.begin());
+    from = step + 1;
     inserted.clear();
-    if (ReplaceAllRecording(text, Pattern(step), Replacement(step), &inserted) == 0) continue;
-    if (changes != nullptr) {
-      tracker.Replaced(inserted, PatternLength(step), pairs_[step / 2]->first.size() + 2);
+    const String pattern = Pattern(step);
+    if (ReplaceAllRecording(text, pattern, Replacement(step), &inserted) == 0) continue;
+    if (tracker) tracker->Replaced(inserted, pattern.size(), pairs_[step / 2]->first.size() + 2);
+    // What is left of the step's own form stands at the edge of what it put
+    // in: the next pair of the form takes it.
+    const int64_t same = NextSameForm(step);
+    if (same >= 0 && text->find(pattern) != std::string::npos) {
+      pending.insert(static_cast<uint32_t>(same));
     }
+    if (afterStep_[step] & kQuoteFreeAcross) QuoteFreeAcross(step, issue);
+    if ((afterStep_[step] & kLookAround) == 0) continue;
     // Windows around the inserted stretches, merged where they touch.
+    ++seen->now;
     size_t index = 0;
     while (index < inserted.size()) {
       const size_t window_start = window_of(inserted[index]).first;
@@ -661,14 +723,10 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<TMatch>& ma
         if (next.first > window_end) break;
         window_end = next.second;
       }
-      found.clear();
-      Scan(text->data() + window_start, window_end - window_start, &found);
-      for (const TMatch& match : found) {
-        if (match.step > step) pending.insert(match.step);
-      }
+      ScanWithQuotes(text->data() + window_start, window_end - window_start, seen, issue);
     }
   }
-  if (changes != nullptr) tracker.Changes(text->size(), changes);
+  if (tracker) tracker->Changes(text->size(), changes);
 }
 
 size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,

@@ -6,12 +6,12 @@
 #include <list>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "driver/substitution.h"
 #include "files/string_helpers.h"
+#include "table/string_index.h"
 
 // Puts sentences back in place of their quoted translations: for each
 // (sentence S, translation T) pair in list order, every 'T' becomes 'S' and
@@ -20,7 +20,8 @@
 // finds in one pass over the text which quoted translations occur: a pair
 // whose quoted forms do not occur costs nothing. Whatever the table and the
 // text, Apply() costs at most a small constant times the plain pair-by-pair
-// algorithm on the same input.
+// algorithm on the same input, and its memory a small constant times the
+// text's and the table's.
 //
 // Keeps pointers into `pairs`: the list must outlive the matcher, and neither
 // the list nor its strings may change while the matcher is in use.
@@ -28,13 +29,22 @@ class CQuotedMatcher {
  public:
   using Pair = std::pair<String, String>;  // (sentence, translation)
 
+  // How Apply() puts the steps into effect; tests hold each way to the plain
+  // algorithm.
+  enum class TWay : uint8_t {
+    kChoose,      // The cheaper of the two for the text at hand.
+    kRecorded,    // From the recorded occurrences while they stay few.
+    kStepByStep,  // One ReplaceAll per step that occurs.
+  };
+
   explicit CQuotedMatcher(const std::list<Pair>& pairs);
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
   // With `changes`, also gives what changed, as places of the original text
-  // and what stands there in the result (TTextChange).
-  void Apply(String* text, std::vector<TTextChange>* changes = nullptr) const;
+  // and what stands there in the result (TTextChange), whichever way it takes.
+  void Apply(String* text, TWay way = TWay::kChoose,
+             std::vector<TTextChange>* changes = nullptr) const;
 
   // States of the automaton, for measuring its size.
   size_t StateCount() const { return states_.size() - 1; }
@@ -50,73 +60,101 @@ class CQuotedMatcher {
   struct TState {
     uint32_t edgeBegin;  // Edges: edgeBegin up to the next state's edgeBegin.
     uint32_t fail;       // Longest proper suffix that is a state.
-    int32_t output;      // First pair whose quoted form ends here, or -1.
+    int32_t output;      // First step whose quoted form ends here, or -1.
     uint32_t suffix;     // Nearest suffix state with an output, or 0.
   };
   struct TSpan;
 
   uint32_t Child(uint32_t state, unsigned char symbol) const;
   uint32_t Next(uint32_t state, unsigned char symbol) const;
-  void Scan(const char* data, size_t size, std::vector<TMatch>* matches) const;
-  void ScanQuoteFree(const char* data, size_t size, std::vector<TMatch>* matches) const;
-  // After a step put its sentences back: whether a later step's form may
-  // run across one of them.
-  enum class TAfter : uint8_t {
-    kNothing,  // No later form can.
-    kChain,    // One without inner quotes stands across each of them.
-    kLook,     // One with inner quotes may: look at the text around them.
+  // Per automaton state, the round in which a scan last passed it.
+  struct TSeen {
+    std::vector<uint32_t> round;
+    uint32_t now = 0;  // The current round, or 0: pass every occurrence.
   };
-  TAfter WhatMayFollow(uint32_t step) const;
-  void ScanWithQuotes(const char* data, size_t size, std::vector<TMatch>* matches) const;
+  // Scans pass each occurrence of a form to report(start, step), as the
+  // form's first step, and stop when it returns false; so does Scan. In a
+  // round of `seen`, a form of the automaton is passed once.
+  template <class Report>
+  bool Scan(const char* data, size_t size, TSeen* seen, Report& report) const;
+  template <class Report>
+  bool ScanQuoteFree(const char* data, size_t size, Report& report) const;
+  template <class Report>
+  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, Report& report) const;
+  // After a step put its sentences back, what a later step's form may do
+  // (bits of WhatMayFollow).
+  static constexpr uint8_t kQuoteFreeAcross = 1;  // One without inner quotes stands across each.
+  static constexpr uint8_t kLookAround = 2;  // One with inner quotes may: look at the text around.
+  uint8_t WhatMayFollow(uint32_t step) const;
+  // Passes report(offset, step) the forms without inner quotes across the
+  // sentences of `step`, as their first steps, when a step of them follows.
+  template <class Report>
+  bool QuoteFreeAcross(uint32_t step, Report& report) const;
+  // The first pair whose translation, without a quote, is `stretch`, or -1.
+  int32_t QuoteFreePair(std::string_view stretch) const;
+  // The step of the same form after `step`, or -1.
+  int64_t NextSameForm(uint32_t step) const;
+  uint32_t LastSameForm(uint32_t step) const;
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
-  bool ApplyWithoutChains(String* text, const std::vector<TMatch>& matches,
-                          std::vector<TTextChange>* changes) const;
+  // Gives up (false) on a chain, or when looking for one would cost more
+  // than a quarter of running the `steps` that occur one by one.
+  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+                     std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
-  // just put at `inserted` (starts in the original text); `size` is the
-  // length of the text as it now stands.
+  // just put at `inserted` (starts in the original text), or may, when
+  // looking would cost more than *budget bytes; takes what it reads from
+  // *budget.
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
-                       const std::vector<size_t>& inserted, size_t size) const;
-  // The text as `spans` make it, from `original`; the places of the
-  // sentences of `step` go to *sentences when it is not null.
-  void Assemble(const String& original, const std::map<size_t, TSpan>& spans, uint32_t step,
-                String* out, std::vector<std::pair<size_t, size_t>>* sentences) const;
-  void ApplyStepByStep(String* text, const std::vector<TMatch>& matches,
+                       const std::vector<size_t>& inserted, size_t* budget) const;
+  // Runs `steps` and the steps that they bring about, one by one.
+  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
                        std::vector<TTextChange>* changes) const;
 
   std::vector<const Pair*> pairs_;
-  std::vector<int32_t> nextSameKey_;  // Per pair: the next pair ending at the same state.
+  // Per pair: the next and the last pair with the same translation (-1 and
+  // itself when none follows); the first one alone is looked for.
+  std::vector<int32_t> nextDup_;
+  std::vector<uint32_t> lastDup_;
   // Per pair: the translation's length, times two, plus one when it holds a
-  // quote byte; kept apart from the pairs so a match reads one word.
+  // quote byte.
   std::vector<uint32_t> shape_;
   // How far a later form that runs across an inserted sentence may reach
   // before the sentence's first byte and after its last one.
   size_t reachBefore_ = 1;
   size_t reachAfter_ = 1;
   mutable size_t scanned_ = 0;
-  // What follows a quote inside a quoted translation (null: too many to list).
-  std::vector<std::string> afterInnerQuote_;
+  // What follows a quote inside a translation, its closing quote aside
+  // (empty when there are too many to list).
+  std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
   // Per step (two per pair): WhatMayFollow, worked out once.
-  std::vector<TAfter> afterStep_;
+  std::vector<uint8_t> afterStep_;
 
-  // Translations without a quote byte: their quoted form stands exactly
-  // between two quote bytes that follow each other, so they are found by one
-  // lookup per such stretch. Translation to the first of its pairs.
-  std::unordered_map<std::string_view, int32_t> quoteFree_;
+  // Translation to the first of its pairs. Those without a quote byte have
+  // their quoted form exactly between two quote bytes that follow each other,
+  // so they are found by one lookup per such stretch (QuoteFreePair).
+  struct TFirstPair {
+    const String* translation;
+    int32_t pair;
+  };
+  struct TTranslationOf {
+    std::string_view operator()(const TFirstPair& first) const { return *first.translation; }
+  };
+  using TFirstPairIndex = TStringIndex<TFirstPair, TTranslationOf>;
+  TFirstPairIndex firstPair_;
   size_t quoteFreeShortest_ = SIZE_MAX;
   size_t quoteFreeLongest_ = 0;
   uint64_t quoteFreeFirstBytes_[4] = {};  // Bit set of the translations' first bytes.
 
-  // The automaton (Aho-Corasick over the quoted translations that hold a
-  // quote byte, both quote bytes read as one symbol). States are numbered depth first, so the bytes
-  // of one translation walk forward through memory; a state's edges sit side
-  // by side, sorted by symbol.
+  // The automaton (Aho-Corasick) over both quoted forms of the translations
+  // that hold a quote byte. States are numbered depth first, so the bytes of
+  // one form walk forward through memory; a state's edges sit side by side,
+  // sorted by symbol.
   std::vector<TState> states_;       // One more at the end, for edgeBegin.
   std::vector<uint8_t> edgeSymbol_;  // Per edge.
   std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
-  uint32_t afterQuote_[256] = {};    // Next state from state 1, the quote.
   // Per state: how many states follow it in a chain of single children that
   // report nothing (up to 255). Their symbols are the state's next edges.
   std::vector<uint8_t> silentRun_;

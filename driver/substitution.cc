@@ -41,7 +41,7 @@ void SubstituteTranslations(String* text, std::vector<TTextChange>* changes) {
     cache.front = front;
     cache.back = back;
   }
-  cache.matcher->Apply(text, changes);
+  cache.matcher->Apply(text, CQuotedMatcher::TWay::kChoose, changes);
 }
 
 void ForgetSubstitutionMatcher() { MatcherCache().matcher.reset(); }

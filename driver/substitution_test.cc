@@ -177,12 +177,13 @@ std::string WrongPlaces(const String& text, const String& result,
   return rebuilt == result ? "" : "the places give " + Quoted(rebuilt);
 }
 
-// Runs the matcher and the plain algorithm on three texts for each seed of
-// `Case`'s pairs; fails at the first difference, also when the places the
-// matcher gives do not make its result. The count of texts that the pairs
-// changed.
+// Runs the matcher, each of its ways, and the plain algorithm on three texts
+// for each seed of `Case`'s pairs; fails at the first difference, also when
+// the places a way gives do not make its result. The count of texts that the
+// pairs changed.
 template <class Case>
 int ChangedTextsWhereBothAgree(uint32_t seeds) {
+  using Way = CQuotedMatcher::TWay;
   int changed = 0;
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     Case random(seed);
@@ -191,20 +192,22 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
     for (int round = 0; round < 3; ++round) {
       const String text = random.Text(pairs);
       const String expected = PlainSubstitute(text, pairs);
-      String result = text;
-      matcher.Apply(&result);
-      String tracked = text;
-      std::vector<TTextChange> changes;
-      matcher.Apply(&tracked, &changes);
-      const std::string wrong =
-          tracked != result ? "tracked " + Quoted(tracked) : WrongPlaces(text, tracked, changes);
-      if (result != expected || !wrong.empty()) {
-        std::string list;
-        for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-        ADD_FAILURE() << "seed " << seed << " pairs " << list << " text " << Quoted(text)
-                      << " expected " << Quoted(expected) << " got " << Quoted(result) << " "
-                      << wrong;
-        return changed;
+      for (const Way way : {Way::kChoose, Way::kRecorded, Way::kStepByStep}) {
+        String result = text;
+        matcher.Apply(&result, way);
+        String tracked = text;
+        std::vector<TTextChange> changes;
+        matcher.Apply(&tracked, way, &changes);
+        const std::string wrong =
+            tracked != result ? "tracked " + Quoted(tracked) : WrongPlaces(text, tracked, changes);
+        if (result != expected || !wrong.empty()) {
+          std::string list;
+          for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
+          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " pairs " << list
+                        << " text " << Quoted(text) << " expected " << Quoted(expected) << " got "
+                        << Quoted(result) << " " << wrong;
+          return changed;
+        }
       }
       changed += text != expected;
     }

@@ -1,7 +1,10 @@
 #include "driver/tr_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,8 +16,82 @@ int32_t addedCount = 0;
 
 namespace {
 
+void PrintNewMessage(const String& sentence) {
+  LogPrint(trLog, kLogMessage, "New message: \"%s\"", sentence.c_str());
+}
+
 bool IsIdentifierByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The bytes that can change a closing-bracket search's state; any other byte
+// only clears a pending escape.
+struct TSearchBytes {
+  bool special[256] = {};
+  constexpr TSearchBytes() {
+    constexpr char kBytes[] = "(){}[]\"'\\";  // And the terminating NUL.
+    for (char c : kBytes) special[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr TSearchBytes kSearchBytes;
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+constexpr size_t kUndecided = kNone - 1;
+
+// FindClosing(')', data + start, data + n), looking at the bytes before
+// `limit` only: the offset of the closing ")", kNone, or kUndecided when the
+// search reaches `limit` first.
+size_t FindCallEnd(const char* data, size_t start, size_t limit) {
+  int64_t depths[3] = {0, 0, 0};  // (), {}, []
+  bool inDouble = false;
+  bool inSingle = false;
+  bool escaped = false;  // The previous byte is a backslash that escapes.
+  for (size_t i = start; i < limit; ++i) {
+    const char c = data[i];
+    if (!kSearchBytes.special[static_cast<unsigned char>(c)]) {
+      escaped = false;
+      continue;
+    }
+    const bool wasEscaped = escaped;
+    escaped = c == '\\' && !escaped;
+    if (c == '"') {
+      if (!inSingle && !wasEscaped) inDouble = !inDouble;
+      continue;
+    }
+    if (c == '\'') {
+      if (!inDouble && !wasEscaped) inSingle = !inSingle;
+      continue;
+    }
+    if (inDouble || inSingle) continue;
+    switch (c) {
+      case '(':
+        ++depths[0];
+        break;
+      case '{':
+        ++depths[1];
+        break;
+      case '[':
+        ++depths[2];
+        break;
+      case ')':
+        if (depths[0] == 0 && depths[1] == 0 && depths[2] == 0) return i;
+        if (--depths[0] < 0) return kNone;
+        break;
+      case '}':
+        if (--depths[1] < 0) return kNone;
+        break;
+      case ']':
+        if (--depths[2] < 0) return kNone;
+        break;
+      case '\0':
+        // A pending NUL turns the next level ")" into a fall below 0.
+        if (depths[0] == 0 && depths[1] == 0 && depths[2] == 0) return kNone;
+        break;
+      default:
+        break;
+    }
+  }
+  return kUndecided;
 }
 
 // The searches of FindClosing(')', start, end) for many starts, run together
@@ -35,7 +112,6 @@ class CClosingSearches {
  public:
   // Results for searches starting at the given increasing offsets, none of
   // them right after a backslash: the offset of the closing ")", or kNone.
-  static constexpr size_t kNone = static_cast<size_t>(-1);
   static std::vector<size_t> Run(const char* data, size_t n, const std::vector<size_t>& starts);
 
  private:
@@ -87,7 +163,8 @@ std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
 
   size_t next = 0;
   bool escaped = false;  // The previous byte is a backslash that escapes.
-  for (size_t i = 0; i < n; ++i) {
+  // Before the first start every group is empty.
+  for (size_t i = starts.empty() ? n : starts[0]; i < n; ++i) {
     while (next < starts.size() && starts[next] == i) {
       const uint32_t id = static_cast<uint32_t>(next++);
       startDepths[id] = plain->depths;
@@ -149,14 +226,16 @@ std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
   return result;
 }
 
-}  // namespace
+// A call's sentence, as it stands in the text up to a NUL, with its hash and
+// the offset of its opening quote.
+struct TSentence {
+  std::string_view text;
+  uint64_t hash;
+  size_t quote;
+};
 
-void ScanTrCalls(const String& text) {
-  ForEachTrCall(text, [](size_t, const String& sentence) { AddMessage(sentence); });
-}
-
-void ForEachTrCall(const String& text,
-                   const std::function<void(size_t quote, const String& sentence)>& visit) {
+// The calls of the text, in order, into *sentences.
+void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
   const char* data = text.data();
   const size_t n = text.size();
   // The opening quotes of the candidate calls. Where the scan goes on does not
@@ -164,12 +243,17 @@ void ForEachTrCall(const String& text,
   std::vector<size_t> quotes;
   // A call needs six bytes from its start: tr('')
   for (size_t i = 0; i + 5 < n;) {
-    if (data[i] != 't' || data[i + 1] != 'r' || data[i + 2] != '(' ||
-        (i > 0 && IsIdentifierByte(static_cast<unsigned char>(data[i - 1])))) {
-      ++i;
+    // No call starts before the next "(" but two bytes.
+    const void* bracket = std::memchr(data + i + 2, '(', n - (i + 2));
+    if (bracket == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(bracket) - data) - 2;
+    if (at + 5 >= n) break;
+    if (data[at] != 't' || data[at + 1] != 'r' ||
+        (at > 0 && IsIdentifierByte(static_cast<unsigned char>(data[at - 1])))) {
+      i = at + 1;
       continue;
     }
-    size_t j = i + 3;
+    size_t j = at + 3;
     while (j < n && static_cast<unsigned char>(data[j]) <= 0x20) ++j;
     if (j < n && (data[j] == '"' || data[j] == '\'')) quotes.push_back(j);
     // Calls inside the literal are found as well.
@@ -177,18 +261,84 @@ void ForEachTrCall(const String& text,
   }
   if (quotes.empty()) return;
 
-  const std::vector<size_t> closing = CClosingSearches::Run(data, n, quotes);
+  // Most calls close soon after they open: each search runs alone up to the
+  // next call's quote, or a little further. Those still open there, which a
+  // text can make many of, run together in one pass.
+  constexpr size_t kReach = 64;
+  std::vector<size_t> closing(quotes.size());
+  std::vector<size_t> open;
+  for (size_t k = 0; k < quotes.size(); ++k) {
+    const size_t next = k + 1 < quotes.size() ? quotes[k + 1] : n;
+    const size_t limit = std::min(n, std::max(next, quotes[k] + kReach));
+    closing[k] = FindCallEnd(data, quotes[k], limit);
+    if (closing[k] != kUndecided) continue;
+    if (limit == n) {
+      closing[k] = kNone;  // The text ended first.
+    } else {
+      open.push_back(k);
+    }
+  }
+  if (!open.empty()) {
+    std::vector<size_t> starts(open.size());
+    for (size_t m = 0; m < open.size(); ++m) starts[m] = quotes[open[m]];
+    const std::vector<size_t> found = CClosingSearches::Run(data, n, starts);
+    for (size_t m = 0; m < open.size(); ++m) closing[open[m]] = found[m];
+  }
+
+  sentences->reserve(quotes.size());
   for (size_t k = 0; k < quotes.size(); ++k) {
     const size_t j = quotes[k];
     const size_t r = closing[k];
     // The literal must be the only argument, its closing quote right before
     // the bracket that ends the call.
-    if (r == CClosingSearches::kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
-    visit(j, String(data + j + 1, static_cast<int32_t>(r - 1 - (j + 1))));
+    if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
+    const char* start = data + j + 1;
+    const void* nul = std::memchr(start, '\0', r - 1 - (j + 1));
+    const std::string_view text(
+        start, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start)
+                              : r - 1 - (j + 1));
+    sentences->push_back({text, CTrFactory::SentenceHash(text), j});
+  }
+}
+
+}  // namespace
+
+void ScanTrCalls(const String& text) {
+  std::vector<TSentence> sentences;
+  FindTrCalls(text, &sentences);
+
+  // What AddMessage does for each sentence in turn, in two rounds: the table
+  // first, then the log; the table and the lines come out the same. Lookups
+  // that follow one another can wait for memory together, and the write of
+  // every line no longer clears the caches between them.
+  constexpr size_t kAhead = 8;
+  CTrFactory* factory = CTrFactory::Instance();
+  for (size_t k = 0; k < sentences.size(); ++k) {
+    if (k + kAhead < sentences.size()) factory->PrefetchSentence(sentences[k + kAhead].hash);
+    if (k + kAhead / 2 < sentences.size()) {
+      factory->PrefetchSentenceKey(sentences[k + kAhead / 2].hash);
+    }
+    if (factory->AddSentence(sentences[k].text, sentences[k].hash).second) ++addedCount;
+  }
+  String line;  // One buffer for every sentence of the text.
+  for (const TSentence& sentence : sentences) {
+    line.assign(sentence.text.data(), sentence.text.size());
+    PrintNewMessage(line);
+  }
+}
+
+void ForEachTrCall(const String& text,
+                   const std::function<void(size_t quote, const String& sentence)>& visit) {
+  std::vector<TSentence> sentences;
+  FindTrCalls(text, &sentences);
+  String sentence;
+  for (const TSentence& found : sentences) {
+    sentence.assign(found.text.data(), found.text.size());
+    visit(found.quote, sentence);
   }
 }
 
 void AddMessage(const String& sentence) {
   if (CTrFactory::Instance()->AddSentence(sentence).second) ++addedCount;
-  LogPrint(trLog, kLogMessage, "New message: \"%s\"", sentence.c_str());
+  PrintNewMessage(sentence);
 }

@@ -117,16 +117,23 @@ TEST_F(TrScannerTest, EmptySentenceIsAddedLikeAnyOther) {
 }
 
 TEST_F(TrScannerTest, FindsWhatOneSearchPerCallFinds) {
-  // Texts made of the bytes that steer the search, and of call starts.
+  // Texts made of the bytes that steer the search, and of call starts; the
+  // long ones, with long runs of plain bytes, hold calls that stay open far
+  // beyond the next call.
   static const char* const kPieces[] = {"tr('", "tr(\"", "tr( '", "t", "r", "(", ")", "'",
                                         "\"",   "\\",    "{",     "}", "[", "]", " ", "x"};
   const std::string kNul(1, '\0');
+  const std::string kPlainRun(40, 'y');
   std::mt19937 random(20201);
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
+    const bool isLong = round % 5 == 4;
+    const size_t length = random() % (isLong ? 600 : 48);
     std::string text;
-    const size_t length = random() % 48;
     while (text.size() < length) {
-      text += random() % 17 == 0 ? kNul : kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
+      const unsigned pick = random() % 17;
+      text += pick == 0             ? kNul
+              : isLong && pick == 1 ? kPlainRun
+                                    : kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
     }
     SCOPED_TRACE(testing::PrintToString(text));
     ASSERT_EQ(PlainScan(text), Scan(text));

@@ -34,19 +34,9 @@ void ConvertForLog(const String& literal, char* output) {
   output[0] = '\0';
 }
 
-}  // namespace
-
-void ReportUntranslated(const String& text) {
-  char converted[kCodePageBufferSize];
-  ForEachUntranslated(text, [&converted](size_t, const String& literal) {
-    ConvertForLog(literal, converted);
-    LogPrint(trLog, kLogError, "%s", converted);
-    ++notTrCount;
-  });
-}
-
-void ForEachUntranslated(const String& text,
-                         const std::function<void(size_t quote, const String& literal)>& visit) {
+// Passes visit(quote, literal) each literal ForEachUntranslated gives.
+template <class Visit>
+void VisitUntranslated(const String& text, Visit& visit) {
   const char* data = text.data();
   const size_t n = text.size();
   if (n <= 5) return;
@@ -74,4 +64,21 @@ void ForEachUntranslated(const String& text,
     }
     ++i;
   }
+}
+
+}  // namespace
+
+void ReportUntranslated(const String& text) {
+  char converted[kCodePageBufferSize];
+  auto report = [&converted](size_t, const String& literal) {
+    ConvertForLog(literal, converted);
+    LogPrint(trLog, kLogError, "%s", converted);
+    ++notTrCount;
+  };
+  VisitUntranslated(text, report);
+}
+
+void ForEachUntranslated(const String& text,
+                         const std::function<void(size_t quote, const String& literal)>& visit) {
+  VisitUntranslated(text, visit);
 }

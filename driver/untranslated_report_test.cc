@@ -109,15 +109,17 @@ TEST_F(UntranslatedReportTest, LiteralTooLongToConvertIsCutToTheBuffer) {
 }
 
 TEST_F(UntranslatedReportTest, ReportsWhatThePlainReadingReports) {
-  // Texts of quotes, tr( calls, Cyrillic and other letters and NULs.
-  static const char* const kPieces[] = {"'", "\"",   "tr('", "tr(\"", "tr( '", "(",
-                                        MIR, "\xD0", "\xD1", "x",     " ",     "r("};
+  // Texts of quotes, tr( calls, Cyrillic and other letters and NULs, and
+  // runs of bytes near those looked for.
+  static const char* const kPieces[] = {
+      "'",    "\"",   "tr('", "tr(\"", "tr( '", "(",          MIR,
+      "\xD0", "\xD1", "x",    " ",     "r(",    "plain text", "\xCF\xD2\xF0\x50\xA7\xA2\x26\x23"};
   const std::string kNul(1, '\0');
   std::mt19937 random(1251);
   int reported = 0;
   for (int round = 0; round < 4000; ++round) {
     std::string text;
-    const size_t length = random() % 48;
+    const size_t length = random() % 96;
     while (text.size() < length) {
       text += random() % 23 == 0 ? kNul : kPieces[random() % (sizeof kPieces / sizeof *kPieces)];
     }

@@ -35,6 +35,10 @@ TEST_F(FileIteratorTest, MaskMatchesAsciiLettersInEitherCase) {
       {"*m*", {".xml", "C.XML", "Z.Xml", "a.xml", "a.xml.bak", "b.xml", "xml", "\xD0\x94.xml"}},
       {"*.*.*", {"a.xml.bak"}},
       {"**b", {"ab"}},
+      // A "*" at the end matches nothing too: the name may end where it starts.
+      {"ab*", {"ab"}},
+      {"a.xml*", {"a.xml", "a.xml.bak"}},
+      {"*xml**", {".xml", "C.XML", "Z.Xml", "a.xml", "a.xml.bak", "b.xml", "xml", "\xD0\x94.xml"}},
       // Letters past ASCII match only themselves.
       {"\xD0\xB4*", {}},
       {"\xD0\x94*", {"\xD0\x94.xml"}},

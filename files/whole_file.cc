@@ -18,6 +18,7 @@ const char kNameAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr int kNameAlphabetSize = sizeof kNameAlphabet - 1;  // 63
 
 RandomBytesSource testRandomSource = nullptr;
+int testWriteFailures = 0;
 
 bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
@@ -47,7 +48,9 @@ int CreateTemporary(const String& path, String* temporary) {
 int CreateAndWrite(const String& path, const void* data, uint32_t size, String* temporary) {
   int file = CreateTemporary(path, temporary);
   if (file < 0) return -1;
-  if (!WriteAll(file, static_cast<const char*>(data), size)) {
+  bool failNow = testWriteFailures > 0;
+  if (failNow) --testWriteFailures;
+  if (failNow || !WriteAll(file, static_cast<const char*>(data), size)) {
     CloseFile(file);
     RemoveFile(temporary->c_str());
     return -1;
@@ -68,6 +71,8 @@ bool PutInPlace(const String& temporary, const String& path) {
 }  // namespace
 
 void SetRandomSourceForTesting(RandomBytesSource source) { testRandomSource = source; }
+
+void FailTemporaryWritesForTesting(int count) { testWriteFailures = count; }
 
 bool ReadWholeFile(const char* path, String* content) {
   uint64_t size = 0;
@@ -133,25 +138,36 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
   return PutInPlace(temporary, path);
 }
 
-CWholeFileBatch::~CWholeFileBatch() {
-  WaitForBackground();
-  for (const TPending& file : pending) {
-    CloseFile(file.file);
-    RemoveFile(file.temporary.c_str());
-  }
-}
+CWholeFileBatch::~CWholeFileBatch() { Drop(); }
 
 bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size) {
-  TPending file;
-  file.path = path;
+  if (AddOnce(path, data, size)) return true;
+  // A full disk may have room again once the waiting temporary files have
+  // replaced their targets, as writing one file after the other would have.
+  if (pending.empty() && !committer.joinable()) return false;
+  WaitForBackground();
+  PutGroupInPlace(pending);
+  pending.clear();
+  return AddOnce(path, data, size);
+}
+
+bool CWholeFileBatch::AddOnce(const String& path, const void* data, uint32_t size) {
+  TPending added;
+  added.path = path;
   TFileIdentity target = {0, 0};
-  file.targetExists = IdentifyFile(path.c_str(), &target);
-  file.targetVolume = target.volume;
-  file.targetFile = target.file;
-  file.file = CreateAndWrite(path, data, size, &file.temporary);
-  if (file.file < 0) return false;
-  StartWriteBack(file.file);
-  pending.push_back(std::move(file));
+  added.targetExists = IdentifyFile(path.c_str(), &target);
+  added.targetVolume = target.volume;
+  added.targetFile = target.file;
+  const int file = CreateAndWrite(path, data, size, &added.temporary);
+  if (file < 0) return false;
+  // The data goes on its way to the disk; the descriptor is not kept, so that
+  // a group of any size holds none.
+  StartWriteBack(file);
+  if (!CloseFile(file)) {
+    RemoveFile(added.temporary.c_str());
+    return false;
+  }
+  pending.push_back(std::move(added));
   return true;
 }
 
@@ -184,53 +200,72 @@ String FolderPart(const String& path) {
 }  // namespace
 
 std::vector<String> CWholeFileBatch::Commit() {
-  std::vector<String> failed = WaitForBackground();
-  for (String& path : PutGroupInPlace(pending)) failed.push_back(std::move(path));
+  WaitForBackground();
+  PutGroupInPlace(pending);
   pending.clear();
-  return failed;
+  return TakeFailed();
 }
 
 std::vector<String> CWholeFileBatch::CommitInBackground() {
-  std::vector<String> failed = WaitForBackground();
-  if (pending.empty()) return failed;
+  WaitForBackground();
+  if (pending.empty()) return TakeFailed();
   inBackground.swap(pending);
   replacedInBackground = inBackground;
   try {
-    committer = std::thread([this] { failedInBackground = PutGroupInPlace(inBackground); });
+    committer = std::thread([this] { PutGroupInPlace(inBackground); });
   } catch (const std::system_error&) {
     // No thread to be had: put them in place here and now.
-    failedInBackground = PutGroupInPlace(inBackground);
+    PutGroupInPlace(inBackground);
   }
-  return failed;
+  return TakeFailed();
 }
 
-std::vector<String> CWholeFileBatch::WaitForBackground() {
+std::vector<String> CWholeFileBatch::TakeFailed() {
+  std::vector<String> taken;
+  std::lock_guard<std::mutex> guard(failedLock);
+  taken.swap(failed);
+  return taken;
+}
+
+std::vector<String> CWholeFileBatch::Drop() {
+  for (const TPending& file : pending) RemoveFile(file.temporary.c_str());
+  pending.clear();
+  WaitForBackground();
+  return TakeFailed();
+}
+
+void CWholeFileBatch::WaitForBackground() {
   if (committer.joinable()) committer.join();
   inBackground.clear();
   replacedInBackground.clear();
-  std::vector<String> failed;
-  failed.swap(failedInBackground);
-  return failed;
 }
 
-std::vector<String> CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
+void CWholeFileBatch::Failed(const String& path) {
+  std::lock_guard<std::mutex> guard(failedLock);
+  failed.push_back(path);
+}
+
+void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   // Every file's write to the disk began when it was added: wait for all of
-  // them before any replaces its target.
+  // them before any replaces its target. The system waits for a file's data
+  // through any descriptor of it.
   std::vector<bool> onDisk;
   onDisk.reserve(group.size());
   for (const TPending& file : group) {
-    bool flushed = FlushToDisk(file.file);
-    onDisk.push_back(CloseFile(file.file) && flushed);
+    const int descriptor = OpenForFlush(file.temporary.c_str());
+    const bool flushed = descriptor >= 0 && FlushToDisk(descriptor);
+    onDisk.push_back(descriptor >= 0 && CloseFile(descriptor) && flushed);
   }
-  std::vector<bool> failed(group.size(), false);
+  std::vector<bool> placed(group.size(), false);
   std::vector<String> folders;  // Each with the first path put in place there.
   std::vector<size_t> folderPath;
   for (size_t i = 0; i < group.size(); ++i) {
     if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
     if (!onDisk[i] || !PutInPlace(group[i].temporary, group[i].path)) {
-      failed[i] = true;
+      Failed(group[i].path);
       continue;
     }
+    placed[i] = true;
     const String folder = FolderPart(group[i].path);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
@@ -241,14 +276,9 @@ std::vector<String> CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>
   for (size_t f = 0; f < folders.size(); ++f) {
     if (FlushFolderOf(group[folderPath[f]].path.c_str())) continue;
     for (size_t i = 0; i < group.size(); ++i) {
-      if (FolderPart(group[i].path) == folders[f]) failed[i] = true;
+      if (placed[i] && FolderPart(group[i].path) == folders[f]) Failed(group[i].path);
     }
   }
-  std::vector<String> paths;
-  for (size_t i = 0; i < group.size(); ++i) {
-    if (failed[i]) paths.push_back(group[i].path);
-  }
-  return paths;
 }
 
 bool SafeReplace(const String& temporary, const String& target) {

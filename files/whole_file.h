@@ -2,6 +2,7 @@
 #define XMLTR_FILES_WHOLE_FILE_H_
 
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,9 +33,10 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 // replacements survive a power cut. No target is touched before its new
 // contents stand complete on the disk. CommitInBackground() does the same on
 // a thread of the batch's own while the caller goes on adding the next group.
+// A waiting file holds no descriptor, so a group may be of any size; its
+// temporary file holds its space on the disk until it is put in place.
 // The destructor waits for a group in the background and drops what was
-// added and not committed. Each added file holds an open descriptor until it
-// is committed: commit every few dozen.
+// added and not committed.
 class CWholeFileBatch {
  public:
   CWholeFileBatch() = default;
@@ -43,7 +45,10 @@ class CWholeFileBatch {
   ~CWholeFileBatch();
 
   // False when the temporary file cannot be created or written; the target
-  // is untouched and nothing is left beside it.
+  // is untouched and nothing is left beside it. When files wait (the disk may
+  // be full of their temporary files), they are put in place first, as
+  // Commit() does, and the file is tried once more; those that fail then are
+  // reported by TakeFailed().
   bool Add(const String& path, const void* data, uint32_t size);
   // Whether the file at `path`, links followed, is one that an added file
   // (committed in the background or not yet committed) is to replace: it must
@@ -52,37 +57,47 @@ class CWholeFileBatch {
   // while a group is in the background.
   bool Replaces(const char* path) const;
   // Puts every added file in place, after the group in the background if
-  // there is one. The paths, in the order added, whose files could not be put
-  // in place, or whose folder could not be put on the disk after they were;
-  // the first are left as WriteWholeFile leaves a target it failed to write,
-  // the others hold their new contents.
+  // there is one. Returns what TakeFailed() then returns.
   std::vector<String> Commit();
   // Waits for the group in the background, if any, then hands the added files
-  // over to be put in place in the background, and returns at once: with the
-  // paths of the earlier group that failed, as Commit() reports them.
+  // over to be put in place in the background, and returns at once, with
+  // what TakeFailed() returns.
   std::vector<String> CommitInBackground();
+  // The paths, in the order found, of the files that could not be put in
+  // place, or whose folder could not be put on the disk after they were, each
+  // once: those failed in the background are known here as soon as the
+  // thread finds out. The first are left as WriteWholeFile leaves a target it
+  // failed to write, the others hold their new contents.
+  std::vector<String> TakeFailed();
+  // Removes the temporary files of the files that wait, leaving their targets
+  // as they were, and waits for the group in the background. Returns what
+  // TakeFailed() then returns.
+  std::vector<String> Drop();
   size_t Size() const { return pending.size(); }
 
  private:
   struct TPending {
     String path;
     String temporary;
-    int file;
     // What the path named when added (device and file number), if anything.
     bool targetExists;
     uint64_t targetVolume;
     uint64_t targetFile;
   };
-  static std::vector<String> PutGroupInPlace(const std::vector<TPending>& group);
-  std::vector<String> WaitForBackground();
+  bool AddOnce(const String& path, const void* data, uint32_t size);
+  void PutGroupInPlace(const std::vector<TPending>& group);
+  void WaitForBackground();
+  void Failed(const String& path);
 
   std::vector<TPending> pending;
   // The group in the background: its files belong to the thread until it is
   // joined; the caller's thread keeps a copy of what they replace.
   std::thread committer;
   std::vector<TPending> inBackground;
-  std::vector<String> failedInBackground;
   std::vector<TPending> replacedInBackground;
+  // Failures not yet taken; the thread adds to them.
+  std::mutex failedLock;
+  std::vector<String> failed;
 };
 
 // 22 unpredictable characters of [A-Za-z0-9_], for temporary and backup names.

@@ -30,6 +30,10 @@ int64_t WriteSome(int file, const void* data, size_t size);
 // there; false when it fails.
 bool FlushToDisk(int file);
 
+// Opens the file at `path` again, a link there never followed, only so that
+// FlushToDisk can be asked of it; -1 when it cannot be opened.
+int OpenForFlush(const char* path);
+
 // Asks the system to start putting the file's written data on the disk, and
 // returns without waiting: a later FlushToDisk then has less to wait for.
 // Only a hint; nothing depends on it, and where the system has no such call
@@ -81,5 +85,13 @@ void SystemRandomBytes(unsigned char* data, size_t size);
 // (which keeps every character equally likely).
 using RandomBytesSource = void (*)(unsigned char* data, size_t size);
 void SetRandomSourceForTesting(RandomBytesSource source);
+
+// For tests: the next `count` temporary files are created and then fail to be
+// written, as on a full disk.
+void FailTemporaryWritesForTesting(int count);
+
+// For tests, POSIX half only: RenameNoReplace acts as on a file system that
+// lacks the atomic no-replace rename, or as usual again when `on` is false.
+void DenyAtomicNoReplaceForTesting(bool on);
 
 #endif  // XMLTR_FILES_WHOLE_FILE_PLATFORM_H_

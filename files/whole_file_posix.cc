@@ -13,6 +13,14 @@
 
 #include "files/whole_file_platform.h"
 
+namespace {
+
+bool denyAtomicNoReplace = false;
+
+}  // namespace
+
+void DenyAtomicNoReplaceForTesting(bool on) { denyAtomicNoReplace = on; }
+
 int OpenForReading(const char* path, uint64_t* size) {
   int file;
   do {
@@ -76,6 +84,15 @@ bool FlushToDisk(int file) {
   return result == 0;
 }
 
+int OpenForFlush(const char* path) {
+  int file;
+  // Read access will do: fsync asks for no more.
+  do {
+    file = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (file < 0 && errno == EINTR);
+  return file;
+}
+
 void StartWriteBack(int file) {
 #ifdef SYNC_FILE_RANGE_WRITE
   sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -120,8 +137,10 @@ bool PathExists(const char* path, bool* isFolder) {
 
 bool RenameNoReplace(const char* from, const char* to, bool* nameTaken) {
   *nameTaken = false;
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno == EINVAL || errno == ENOSYS) {
+  if (!denyAtomicNoReplace && renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (denyAtomicNoReplace || errno == EINVAL || errno == ENOSYS) {
     // A file system or kernel without the flag: look first. Not atomic, but
     // the name is unpredictable.
     struct stat status;

@@ -155,6 +155,27 @@ TEST_F(WholeFileTest, BatchKnowsWhichFilesItReplaces) {
   EXPECT_EQ("a", ReadTestFile("hard.xml"));  // The old file, under its other name.
 }
 
+// Where the file system lacks the atomic no-replace rename, the backup name
+// is looked at before the target moves there: a file at it is never replaced.
+TEST_F(WholeFileTest, BackupNameIsNeverTakenWithoutAtomicNoReplaceRename) {
+  DenyAtomicNoReplaceForTesting(true);
+  WriteTestFile("a.xml", "old");
+  const std::string precious = "a.xml" + NameOf('B');
+  WriteTestFile(precious, "precious");
+  // The temporary name, then the backup name that is taken, then a free one.
+  ScriptRandomNames({0, 1, 2});
+  const bool written = WriteWholeFile("a.xml", "new", 3);
+  // Every draw hits the taken name: the target stays as it was.
+  ScriptRandomNames({3, 1});
+  const bool blocked = WriteWholeFile("a.xml", "newer", 5);
+  DenyAtomicNoReplaceForTesting(false);
+  EXPECT_TRUE(written);
+  EXPECT_FALSE(blocked);
+  EXPECT_EQ("new", ReadTestFile("a.xml"));
+  EXPECT_EQ("precious", ReadTestFile(precious));
+  EXPECT_EQ((Names{"a.xml", precious}), FolderNames("."));
+}
+
 TEST_F(WholeFileTest, FoldersAreFlushedAndLinksShareTheirTargetsIdentity) {
   ASSERT_EQ(0, mkdir("sub", 0755));
   for (const std::string& path : {std::string("a.xml"), std::string("sub/a.xml"),

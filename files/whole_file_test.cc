@@ -1,7 +1,9 @@
 #include "files/whole_file.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/testutil.h"
@@ -152,6 +154,9 @@ TEST_F(WholeFileTest, BatchPutsFilesOfSeveralFoldersInPlace) {
 
 TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
   WriteTestFile("a.xml", "old a");
+  // Another name of the old a.xml: it keeps naming the file replaced, whether
+  // the group in the background has put the new one in place yet or not.
+  std::filesystem::create_hard_link("a.xml", "old.xml");
   ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
   {
     CWholeFileBatch batch;
@@ -160,12 +165,15 @@ TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
     EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
     EXPECT_EQ(0u, batch.Size());
     // What the group in the background replaces.
-    EXPECT_TRUE(batch.Replaces("./a.xml"));
+    EXPECT_TRUE(batch.Replaces("old.xml"));
+    // A link whose target is being replaced may lead nowhere for a moment.
+    EXPECT_TRUE(batch.Replaces("missing.xml"));
     ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
     // The next hand-over reports the group before.
     EXPECT_EQ(std::vector<String>{"d.xml"}, batch.CommitInBackground());
     EXPECT_EQ("new a", ReadTestFile("a.xml"));
     EXPECT_FALSE(batch.Replaces("a.xml"));
+    EXPECT_FALSE(batch.Replaces("old.xml"));
     ASSERT_TRUE(batch.Add("c.xml", "new c", 5));
     // Commit waits for the group in the background, then puts the rest in
     // place.
@@ -176,7 +184,64 @@ TEST_F(WholeFileTest, BatchCommitsInTheBackgroundWhileTheNextGroupIsAdded) {
     EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
   }  // The destructor waits for the group in the background.
   EXPECT_EQ("new e", ReadTestFile("e.xml"));
-  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml"}), FolderNames("."));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml", "e.xml", "old.xml"}), FolderNames("."));
+  EXPECT_EQ("old a", ReadTestFile("old.xml"));
+}
+
+TEST_F(WholeFileTest, BatchPutsWaitingFilesInPlaceWhenATemporaryFileCannotBeWritten) {
+  WriteTestFile("a.xml", "old a");
+  WriteTestFile("b.xml", "old b");
+  ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
+  CWholeFileBatch batch;
+  // Nothing waits: the file is not tried again.
+  FailTemporaryWritesForTesting(1);
+  EXPECT_FALSE(batch.Add("a.xml", "new a", 5));
+  EXPECT_EQ((Names{"a.xml", "b.xml", "d.xml"}), FolderNames("."));
+
+  // A group in the background is waited for, a waiting group put in place
+  // (the folder fails, and is reported), and the file goes in the next group.
+  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+  EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+  ASSERT_TRUE(batch.Add("d.xml", "d", 1));
+  ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
+  FailTemporaryWritesForTesting(1);
+  ASSERT_TRUE(batch.Add("c.xml", "new c", 5));
+  EXPECT_EQ("new a", ReadTestFile("a.xml"));
+  EXPECT_EQ("new b", ReadTestFile("b.xml"));
+  EXPECT_EQ(1u, batch.Size());
+  EXPECT_EQ(std::vector<String>{"d.xml"}, batch.TakeFailed());
+
+  // It is tried once more, not twice.
+  FailTemporaryWritesForTesting(2);
+  EXPECT_FALSE(batch.Add("e.xml", "new e", 5));
+  EXPECT_EQ("new c", ReadTestFile("c.xml"));
+  EXPECT_EQ(0u, batch.Size());
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  EXPECT_EQ((Names{"a.xml", "b.xml", "c.xml", "d.xml"}), FolderNames("."));
+}
+
+TEST_F(WholeFileTest, BatchTellsAFailureInTheBackgroundAsSoonAsItIsKnown) {
+  ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
+  CWholeFileBatch batch;
+  ASSERT_TRUE(batch.Add("d.xml", "d", 1));
+  EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+  std::vector<String> failed;
+  for (int i = 0; i < 2000 && failed.empty(); ++i) {
+    failed = batch.TakeFailed();
+    if (failed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Known before the group is joined, and told once.
+  EXPECT_EQ(std::vector<String>{"d.xml"}, failed);
+  ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+  EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+
+  // Dropping lets the group in the background finish and removes what waits.
+  ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
+  EXPECT_EQ(std::vector<String>{}, batch.Drop());
+  EXPECT_EQ("new a", ReadTestFile("a.xml"));
+  EXPECT_EQ((Names{"a.xml", "d.xml"}), FolderNames("."));
+  EXPECT_EQ(0u, batch.Size());
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
 }
 
 TEST_F(WholeFileTest, PlatformIdentifiesFilesAndStartsWriteBack) {
@@ -197,9 +262,14 @@ TEST_F(WholeFileTest, PlatformIdentifiesFilesAndStartsWriteBack) {
   ASSERT_GE(file, 0);
   ASSERT_EQ(3, WriteSome(file, "new", 3));
   StartWriteBack(file);
-  EXPECT_TRUE(FlushToDisk(file));
   EXPECT_TRUE(CloseFile(file));
+  // Opened again, it is flushed.
+  const int reopened = OpenForFlush("c.xml");
+  ASSERT_GE(reopened, 0);
+  EXPECT_TRUE(FlushToDisk(reopened));
+  EXPECT_TRUE(CloseFile(reopened));
   EXPECT_EQ("new", ReadTestFile("c.xml"));
+  EXPECT_LT(OpenForFlush("missing.xml"), 0);
 }
 
 TEST_F(WholeFileTest, RandomNamesUseTheAlphabetEvenly) {

@@ -75,6 +75,16 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   return Descriptor(handle, _O_WRONLY);
 }
 
+int OpenForFlush(const char* path) {
+  std::wstring name;
+  if (!Utf8ToWide(path, &name)) return -1;
+  // FlushFileBuffers asks for write access.
+  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  return Descriptor(handle, _O_WRONLY);
+}
+
 int64_t WriteSome(int file, const void* data, size_t size) {
   int count = _write(file, data, static_cast<unsigned>(size < kMaxRequest ? size : kMaxRequest));
   return count > 0 ? count : -1;

@@ -20,8 +20,8 @@ std::string CheckUntranslated(const uint8_t* data, size_t size);
 // Pairs and a text drawn from the input (see substitution_check.cc): the
 // substitution and ReplaceAll give the bytes of pair-by-pair plain ReplaceAll.
 std::string CheckSubstitution(const uint8_t* data, size_t size);
-// The table reader takes any bytes; what it accepts, Save then Parse gives
-// back wherever the format can hold it.
+// The table reader takes any bytes; what it accepts, Format then Parse gives
+// back, row for row, but for what Format warns it cannot hold.
 std::string CheckTable(const uint8_t* data, size_t size);
 // Both conversions stay in their 4096-byte output and keep their results'
 // promises; 1251 to UTF-8 to 1251 gives back every byte.

@@ -83,6 +83,16 @@ std::string CheckSubstitution(const uint8_t* data, size_t size) {
   if (result != expected) {
     return "substitution: got " + Printable(result) + ", expected " + Printable(expected);
   }
+  // Each of the matcher's ways, whichever rewrite mode would take.
+  const CQuotedMatcher matcher(pairs);
+  for (const auto way : {CQuotedMatcher::TWay::kRecorded, CQuotedMatcher::TWay::kStepByStep}) {
+    result = text;
+    matcher.Apply(&result, way);
+    if (result != expected) {
+      return "matcher, way " + std::to_string(static_cast<int>(way)) + ": got " +
+             Printable(result) + ", expected " + Printable(expected);
+    }
+  }
 
   // ReplaceAll step by step, with the stretches it reports inserting.
   String stepwise = text;

@@ -1,5 +1,6 @@
 #include "log/ko_log.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "log/log_line.h"
@@ -12,6 +13,45 @@ namespace {
 constexpr size_t kMessageSize = 14487;
 
 LogClock logClock = LogSystemTimeUs;
+
+// Standard output led to a reader that went away (a closed pipe): nothing
+// more is written there. Guarded by the output lock.
+bool consoleGone = false;
+
+// Formats a message whose format holds no conversion but %s and %% into `out`
+// (`size` bytes), as vsnprintf would, cut to size - 1 bytes: most messages
+// are of this form, and printf's parsing costs more than the copying. Returns
+// the length, or -1 for any other format and for a null %s argument; the
+// arguments may then have been read.
+long FormatStringsOnly(char* out, size_t size, const char* format, va_list* arguments) {
+  for (const char* p = format; (p = std::strchr(p, '%')) != nullptr; p += 2) {
+    if (p[1] != 's' && p[1] != '%') return -1;
+  }
+  size_t length = 0;
+  auto put = [&](const char* text, size_t count) {
+    if (count > size - 1 - length) count = size - 1 - length;
+    std::memcpy(out + length, text, count);
+    length += count;
+  };
+  for (const char* p = format;;) {
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr) {
+      put(p, std::strlen(p));
+      break;
+    }
+    put(p, static_cast<size_t>(percent - p));
+    if (percent[1] == '%') {
+      put("%", 1);
+    } else {
+      const char* text = va_arg(*arguments, const char*);
+      if (text == nullptr) return -1;
+      put(text, std::strlen(text));
+    }
+    p = percent + 2;
+  }
+  out[length] = '\0';
+  return static_cast<long>(length);
+}
 
 }  // namespace
 
@@ -217,11 +257,19 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
   bool formatted = false;
   auto formatMessage = [&]() {
     if (arguments != nullptr) {
-      int written = std::vsnprintf(message, kMessageSize, format, *arguments);
-      messageLength = written < 0                                   ? 0
-                      : static_cast<size_t>(written) < kMessageSize ? static_cast<size_t>(written)
-                                                                    : kMessageSize - 1;
-      if (written < 0) message[0] = '\0';
+      va_list again;
+      va_copy(again, *arguments);
+      const long quick = FormatStringsOnly(message, kMessageSize, format, arguments);
+      if (quick >= 0) {
+        messageLength = static_cast<size_t>(quick);
+      } else {
+        int written = std::vsnprintf(message, kMessageSize, format, again);
+        messageLength = written < 0                                   ? 0
+                        : static_cast<size_t>(written) < kMessageSize ? static_cast<size_t>(written)
+                                                                      : kMessageSize - 1;
+        if (written < 0) message[0] = '\0';
+      }
+      va_end(again);
     } else {
       const void* end = std::memchr(format, '\0', kMessageSize - 1);
       messageLength = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - format)
@@ -321,9 +369,11 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
       start = message - length;
       std::memcpy(start, prefix, length);
     }
+    // The line feed goes in place of the message's NUL: one write call.
+    message[messageLength] = '\n';
     std::lock_guard<std::mutex> guard(logStatic.outputLock);
-    std::fwrite(start, 1, static_cast<size_t>(message + messageLength - start), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (consoleGone) return;
+    std::fwrite(start, 1, static_cast<size_t>(message + messageLength + 1 - start), stdout);
+    if (std::fflush(stdout) != 0 && errno == EPIPE) consoleGone = true;
   }
 }

@@ -3,12 +3,20 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "gtest/gtest.h"
 #include "log/log_platform.h"
 #include "log/log_registry.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 // Everything written to a temporary stream, which is then closed.
 std::string ReadBackAndClose(FILE* stream) {
@@ -99,6 +107,47 @@ TEST(LogPlatformTest, TimeZoneSetForATestIsPutBack) {
   EXPECT_EQ(expected, after != nullptr ? after : "<unset>");
 }
 
+TEST(LogPlatformTest, LocalTimeFollowsTheZone) {
+  // The same second, twice in each zone in turn.
+  static const struct {
+    const char* zone;
+    int hour;
+  } kCases[] = {{"UTC0", 0}, {"XYZ-3", 3}, {"XYZ+5", 19}, {"UTC0", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.zone);
+    ScopedTimeZone zone(c.zone);
+    for (int i = 0; i < 2; ++i) {
+      struct tm local;
+      ASSERT_TRUE(LogLocalTime(0, &local));
+      EXPECT_EQ(c.hour, local.tm_hour);
+    }
+  }
+}
+
+TEST(LogPlatformTest, ThreadIdIsEachThreadsOwn) {
+  const uint32_t mine = LogThreadId();
+  EXPECT_EQ(mine, LogThreadId());
+  uint32_t other = 0;
+  uint32_t otherAgain = 0;
+  std::thread([&] {
+    other = LogThreadId();
+    otherAgain = LogThreadId();
+  }).join();
+  EXPECT_NE(0u, other);
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(other, otherAgain);
+#if !defined(_WIN32)
+  // The first thread of a process carries the process's id, in a child made
+  // by fork as well.
+  EXPECT_EQ(static_cast<uint32_t>(getpid()), mine);
+  const pid_t child = fork();
+  if (child == 0) _exit(LogThreadId() == static_cast<uint32_t>(getpid()) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
+}
+
 TEST_F(KoLogTest, PrintsNothingBeforeItsSettingsApply) {
   CKoLog* fresh = new CKoLog("fresh", &registry);
   EXPECT_EQ(kLogOff, fresh->minLevel);
@@ -143,6 +192,39 @@ TEST_F(KoLogTest, MessageText) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.line, Printed(kLogMessage, "%s", c.text));
   }
+}
+
+TEST_F(KoLogTest, MessageFormattedAsPrintfDoes) {
+  const std::string kLong(10000, 'x');
+  const char* volatile kNull = nullptr;  // Unknown to the compiler's format checks.
+  static const char* const kFormats[] = {
+      "New message: \"%s\"", "%s",        "%s%s",   "100%% %s, %s", "%%s%s%%", "",
+      "text only",           "%5s|%-3s|", "%.1s%s",
+  };
+  static const char* const kArguments[][2] = {{"a", "bc"}, {"", ""}, {"\xD0\x96", "%s%d"}};
+  for (const char* format : kFormats) {
+    for (const auto& arguments : kArguments) {
+      SCOPED_TRACE(format);
+      char expected[100];
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#endif
+      std::snprintf(expected, sizeof expected, format, arguments[0], arguments[1]);
+      EXPECT_EQ("        tr: [   msg] "s + expected + "\n",
+                Printed(kLogMessage, format, arguments[0], arguments[1]));
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    }
+  }
+  // Two long texts are cut together; a null text prints as printf prints it.
+  EXPECT_EQ("        tr: [   msg] " + (kLong + kLong).substr(0, 14486) + "\n",
+            Printed(kLogMessage, "%s%s", kLong.c_str(), kLong.c_str()));
+  char expected[100];
+  std::snprintf(expected, sizeof expected, "<%s>", kNull);
+  EXPECT_EQ("        tr: [   msg] "s + expected + "\n", Printed(kLogMessage, "<%s>", kNull));
 }
 
 TEST_F(KoLogTest, LongMessageIsCut) {

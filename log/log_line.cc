@@ -50,6 +50,21 @@ char* PutDecimal(char* out, unsigned value, int width, char pad) {
   return out;
 }
 
+// The width of a title format of the registry's form, "%<width>s: ", which
+// the title column then writes without printf. False for any other format.
+bool TitleWidth(const char* format, unsigned* width) {
+  if (format[0] != '%' || format[1] < '1' || format[1] > '9') return false;
+  unsigned value = 0;
+  const char* p = format + 1;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (value > kLogPrefixSize) return false;
+  }
+  if (std::strcmp(p, "s: ") != 0) return false;
+  *width = value;
+  return true;
+}
+
 }  // namespace
 
 size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* buffer,
@@ -112,7 +127,18 @@ size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* b
     Append(buffer, size, &length, "%3d.%03d.%03d ", static_cast<int>(elapsed / 1000000 % 1000),
            static_cast<int>(elapsed / 1000 % 1000), static_cast<int>(elapsed % 1000));
   }
-  if (flags & kLogColumnTitle) {
+  unsigned width = 0;
+  if ((flags & kLogColumnTitle) && TitleWidth(input.titleFormat, &width)) {
+    static const char kBlanks[] = "                                ";
+    const size_t nameLength = std::strlen(input.name);
+    for (size_t blanks = width > nameLength ? width - nameLength : 0; blanks > 0;) {
+      const size_t count = blanks < sizeof kBlanks - 1 ? blanks : sizeof kBlanks - 1;
+      Put(buffer, size, &length, kBlanks, count);
+      blanks -= count;
+    }
+    Put(buffer, size, &length, input.name, nameLength);
+    Put(buffer, size, &length, ": ", 2);
+  } else if (flags & kLogColumnTitle) {
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -1,5 +1,6 @@
 #include "log/log_line.h"
 
+#include <cstdio>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -120,4 +121,43 @@ TEST(LogLineTest, ColumnsThatDoNotFitAreCut) {
   output.flags = kLogColumnTitle | kLogColumnLevel;
   EXPECT_EQ(std::string(kLogPrefixSize - 1, 'n'),
             Compose(&output, kLogMessage, 0, kLogPrefixSize, name.c_str()));
+}
+
+TEST(LogLineTest, TitleColumnIsPrintfsForm) {
+  static const struct {
+    const char* format;
+    const char* name;
+    size_t size;
+  } kCases[] = {
+      {"%10s: ", "tr", kLogPrefixSize},
+      {"%14s: ", "TS dump", kLogPrefixSize},
+      {"%2s: ", "longer", kLogPrefixSize},
+      {"%70s: ", "wide", kLogPrefixSize},
+      {"%70s: ", "wide", 40},
+      {"%10s: ", "tr", 11},
+      {"%10s: ", "tr", 12},
+      {"%-10s: ", "tr", kLogPrefixSize},
+      {"%010s: ", "tr", kLogPrefixSize},
+      {"<%s> ", "tr", kLogPrefixSize},
+      {"%10s:", "tr", kLogPrefixSize},
+      {"%10s: %%", "tr", kLogPrefixSize},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.format);
+    TLogOutput output;
+    output.flags = kLogColumnTitle;
+    TLogLineInput input = {kLogMessage, kNow, 0, nullptr, 0, c.name, c.format, 0};
+    std::string buffer(c.size, '#');
+    size_t length = ComposeLinePrefix(&output, input, &buffer[0], c.size);
+    std::string expected(c.size, '#');
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    std::snprintf(&expected[0], c.size, c.format, c.name);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    EXPECT_EQ(expected.c_str(), buffer.substr(0, length));
+  }
 }

@@ -12,10 +12,11 @@
 
 // A hash index from strings to the list elements that hold them, kept beside
 // a std::list so that lookups cost the same however long the list grows. It
-// stores only the element's iterator and the key's hash (16 bytes a slot);
-// the key itself is read through the iterator with KeyOf. Its owner keeps it
-// in step with the list: every element it holds must still be in the list
-// with the key it was added under. Clear() forgets them all.
+// stores the element's iterator, the key's hash and where the key's bytes lie
+// (32 bytes a slot), so that a lookup reads the slot and the key and not the
+// element. Its owner keeps it in step with the list: every element it holds
+// must still be in the list with the key it was added under, its bytes where
+// they were. Clear() forgets them all.
 template <typename Iterator, typename KeyOf>
 class TStringIndex {
  public:
@@ -32,8 +33,23 @@ class TStringIndex {
     for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
       const TSlot& slot = slots_[i];
       if (slot.hash == 0) return nullptr;
-      if (slot.hash == hash && KeyOf()(slot.element) == key) return &slot.element;
+      if (slot.hash == hash && std::string_view(slot.key, slot.keyLength) == key) {
+        return &slot.element;
+      }
     }
+  }
+
+  // For callers that look many keys up in a row: starts loading what a Find
+  // with this hash reads first, its slot; some lookups later, PrefetchKey
+  // starts loading the key there, and a Find some lookups after that waits
+  // for neither.
+  void Prefetch(uint64_t hash) const {
+    if (!slots_.empty()) PrefetchAddress(&slots_[hash & Mask()]);
+  }
+  void PrefetchKey(uint64_t hash) const {
+    if (slots_.empty()) return;
+    const TSlot& slot = slots_[hash & Mask()];
+    if (slot.hash == hash) PrefetchAddress(slot.key);
   }
 
   // Indexes an element whose key is not indexed yet; `hash` is its key's
@@ -64,15 +80,28 @@ class TStringIndex {
   struct TSlot {
     uint64_t hash = 0;  // 0: the slot is free.
     Iterator element{};
+    const char* key = nullptr;  // KeyOf(element)
+    size_t keyLength = 0;
   };
+
+  static void PrefetchAddress(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    static_cast<void>(address);
+#endif
+  }
 
   size_t Mask() const { return slots_.size() - 1; }
 
   void Place(uint64_t hash, Iterator element) {
-    size_t i = hash & Mask();
+    const std::string_view key = KeyOf()(element);
+    Place(TSlot{hash, element, key.data(), key.size()});
+  }
+  void Place(const TSlot& slot) {
+    size_t i = slot.hash & Mask();
     while (slots_[i].hash != 0) i = (i + 1) & Mask();
-    slots_[i].hash = hash;
-    slots_[i].element = element;
+    slots_[i] = slot;
   }
 
   void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
@@ -81,7 +110,7 @@ class TStringIndex {
     std::vector<TSlot> old(capacity);
     old.swap(slots_);
     for (const TSlot& slot : old) {
-      if (slot.hash != 0) Place(slot.hash, slot.element);
+      if (slot.hash != 0) Place(slot);
     }
   }
 
@@ -173,6 +202,10 @@ class TIndexedList {
     const auto* found = index_.Find(key, hash);
     return found == nullptr ? list_.end() : const_iterator(*found);
   }
+
+  // Hints for many lookups in a row (TStringIndex::Prefetch).
+  void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
+  void PrefetchKey(uint64_t hash) const { index_.PrefetchKey(hash); }
 
   // Appends an element whose key no element has yet; `hash` is the key's
   // HashOf. Returns its position.

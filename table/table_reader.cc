@@ -1,13 +1,15 @@
-// The table file reader: CTrFactory::Parse and SplitText.
+// The table file reader: CTrFactory::Parse, its lines and cells, and
+// SplitText.
 #include "table/table_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "files/text_scan.h"
-#include "log/ko_log.h"
 #include "table/tr_factory.h"
 
 namespace {
@@ -87,6 +89,143 @@ int SplitText(const char* text, char separator, bool trim, bool keepEmpty,
 
 namespace {
 
+// Follows a line's cells as FindClosing cuts them at commas, to tell a line
+// feed inside a cell (within its quotes or brackets) from one between cells.
+class CCellTracker {
+ public:
+  void Step(char c) {
+    if (broken_) return;
+    const bool quoted = inDouble_ || inSingle_;
+    if (c == ',' && Level()) {
+      *this = CCellTracker();  // The next cell.
+      return;
+    }
+    if (c == '(' && !quoted) {
+      ++parentheses_;
+    } else if (c == ')' && !quoted) {
+      broken_ = --parentheses_ < 0;
+    } else if (c == '{' && !quoted) {
+      ++braces_;
+    } else if (c == '}' && !quoted) {
+      broken_ = --braces_ < 0;
+    } else if (c == '[' && !quoted) {
+      ++brackets_;
+    } else if (c == ']' && !quoted) {
+      broken_ = --brackets_ < 0;
+    } else if (c == '"' && !inSingle_ && previous_ != '\\') {
+      inDouble_ = !inDouble_;
+    } else if (c == '\'' && !inDouble_ && previous_ != '\\') {
+      inSingle_ = !inSingle_;
+    }
+    previous_ = (c == '\\' && previous_ == '\\') ? 0 : c;
+  }
+
+  // Whether a line feed here stands outside every cell's quotes and
+  // brackets: between cells, or in a cell that runs to the line's end
+  // because a closing bracket in it has no opening one.
+  bool Loose() const { return broken_ || Level(); }
+
+ private:
+  bool Level() const {
+    return parentheses_ == 0 && braces_ == 0 && brackets_ == 0 && !inDouble_ && !inSingle_;
+  }
+
+  int64_t parentheses_ = 0;
+  int64_t braces_ = 0;
+  int64_t brackets_ = 0;
+  bool inDouble_ = false;
+  bool inSingle_ = false;
+  bool broken_ = false;
+  char previous_ = 0;
+};
+
+}  // namespace
+
+bool CTableLines::BalancesAgain(const char* start) {
+  if (!mapped_) {
+    mapped_ = true;
+    std::vector<int64_t> depths;  // From the text's start, at each line feed.
+    int64_t depth = 0;
+    for (const char* p = begin_; p < end_; ++p) {
+      if (*p == '(') {
+        ++depth;
+      } else if (*p == ')') {
+        --depth;
+      } else if (*p == '\n') {
+        feeds_.push_back(p);
+        depths.push_back(depth);
+      }
+    }
+    std::unordered_set<int64_t> later{depth};  // The depths at the end and at later feeds.
+    balances_.resize(feeds_.size() + 1);
+    for (size_t i = feeds_.size() + 1; i-- > 0;) {
+      if (i < feeds_.size()) later.insert(depths[i]);
+      balances_[i] = later.count(i == 0 ? 0 : depths[i - 1]) != 0;
+    }
+  }
+  return balances_[std::lower_bound(feeds_.begin(), feeds_.end(), start) - feeds_.begin()];
+}
+
+bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* number, bool dataRow) {
+  while (position_ < end_) {
+    const char* const start = position_;
+    const size_t startNumber = number_;
+    int64_t depth = 0;
+    CCellTracker cells;
+    const char* firstFeed = nullptr;  // The first line feed kept inside the line.
+    size_t feeds = 0;                 // Line feeds kept inside the line.
+    bool cutShort = false;
+    const char* p = start;
+    // A row whose brackets never balance again ends at its own line's end;
+    // one that only balances in a later row, at the first line feed between
+    // cells.
+    if (mapped_ && !BalancesAgain(start)) {
+      const void* feed = std::memchr(start, '\n', end_ - start);
+      p = feed != nullptr ? static_cast<const char*>(feed) : end_;
+      cutShort = true;
+    } else {
+      for (; p < end_; ++p) {
+        const char c = *p;
+        if (c == '\n') {
+          if (depth == 0) break;
+          if (dataRow && cells.Loose()) {
+            cutShort = true;
+            break;
+          }
+          if (firstFeed == nullptr) firstFeed = p;
+          ++feeds;
+        } else if (c == '(') {
+          ++depth;
+        } else if (c == ')') {
+          --depth;  // May go below 0: a later "(" restores the balance.
+        }
+        cells.Step(c);
+      }
+      // At the text's end out of balance the map is made too, so that the
+      // lines after this one need not be followed to the end again.
+      if ((p == end_ && depth != 0 && !BalancesAgain(start)) ||
+          (cutShort && !BalancesAgain(start))) {
+        cutShort = true;
+        if (firstFeed != nullptr) {
+          p = firstFeed;
+          feeds = 0;
+        }
+      }
+    }
+    number_ += feeds + 1;
+    position_ = p < end_ ? p + 1 : end_;
+    if (p == start) continue;  // An empty line.
+    cutShort_ = cutShort;
+    *lineBegin = start;
+    *lineEnd = p;
+    *number = startNumber;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
 // A data cell's value: between the first and the last quote when the trimmed
 // cell starts and ends with a double quote, else the whole cell untrimmed.
 void CellValue(const char* begin, const char* end, String* value) {
@@ -147,21 +286,43 @@ class CCharsetCollector {
 
 }  // namespace
 
-bool CTrFactory::Parse(const String& text) {
+size_t ReadRowCells(const char* begin, const char* end, size_t columns,
+                    std::vector<String>* values) {
+  while (end > begin && IsSpace(end[-1])) --end;
+  size_t count = 0;
+  const char* cell = begin;
+  while (count < columns && cell < end) {
+    const char* cellEnd = FindClosing(',', cell, end);
+    if (cellEnd == nullptr) cellEnd = end;
+    if (values->size() == count) values->emplace_back();
+    CellValue(cell, cellEnd, &(*values)[count++]);
+    if (cellEnd == end) break;
+    cell = cellEnd + 1;
+  }
+  return count;
+}
+
+bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings) {
   const char* begin = text.data();
   const void* nul = std::memchr(begin, '\0', text.size());
   const char* end = nul != nullptr ? static_cast<const char*>(nul) : begin + text.size();
 
-  // Lines are cut lazily, the same way SplitText cuts them; empty ones drop.
-  CPieceCursor lines(begin, end, '\n');
+  // Warnings wait until the text is known to be a table.
+  std::vector<TTableWarning> found;
+  CTableLines lines(begin, end);
   const char* lineBegin;
   const char* lineEnd;
+  size_t number;
+  auto nextLine = [&](bool dataRow) {
+    if (!lines.Next(&lineBegin, &lineEnd, &number, dataRow)) return false;
+    if (lines.CutShort()) found.push_back({TTableWarning::kUnbalanced, number, String()});
+    return true;
+  };
   String rows[2];
-  int rowCount = 0;
-  while (rowCount < 2 && lines.Next(&lineBegin, &lineEnd)) {
-    if (lineBegin != lineEnd) rows[rowCount++].assign(lineBegin, lineEnd);
+  for (String& row : rows) {
+    if (!nextLine(false)) return false;
+    row.assign(lineBegin, lineEnd);
   }
-  if (rowCount < 2) return false;
 
   std::vector<String> header;
   std::vector<String> captions;
@@ -184,28 +345,20 @@ bool CTrFactory::Parse(const String& text) {
   }
 
   std::vector<CCharsetCollector> collectors(columnCount);
-  String value;
-  while (lines.Next(&lineBegin, &lineEnd)) {
-    while (lineEnd > lineBegin && IsSpace(lineEnd[-1])) --lineEnd;
-    if (lineBegin == lineEnd) continue;
+  std::vector<String> values;
+  while (nextLine(true)) {
+    const size_t count = ReadRowCells(lineBegin, lineEnd, columnCount, &values);
     const String* sentence = nullptr;
-    const char* cell = lineBegin;
-    for (size_t column = 0; column < columnCount && cell < lineEnd; ++column) {
-      const char* cellEnd = FindClosing(',', cell, lineEnd);
-      if (cellEnd == nullptr) cellEnd = lineEnd;
-      CellValue(cell, cellEnd, &value);
+    for (size_t column = 0; column < count; ++column) {
+      const String& value = values[column];
       if (sentence != nullptr) {
         columns[column]->SetTranslation(*sentence, value);
         collectors[column].Collect(value, &columns[column]->charset);
       } else if (!value.empty()) {
         auto added = AddSentence(value);
         sentence = &*added.first;
-        if (!added.second) {
-          LogPrint(trLog, kLogWarning, "Duplicated item: \"%s\"", sentence->c_str());
-        }
+        if (!added.second) found.push_back({TTableWarning::kDuplicated, number, *sentence});
       }
-      if (cellEnd == lineEnd) break;
-      cell = cellEnd + 1;
     }
   }
 
@@ -213,5 +366,6 @@ bool CTrFactory::Parse(const String& text) {
     const TTrLanguage::Pair* pair = language.FindTranslation("_CHARSET");
     if (pair != nullptr && pair->second == "ALL") language.charset.clear();
   }
+  if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
   return true;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "log/ko_log.h"
 #include "table/table_contents_testutil.h"
 #include "table/tr_factory.h"
 
@@ -94,12 +93,12 @@ TEST_F(TableReaderTest, Parse) {
       // A sentence twice: one sentence, the later row's cells win.
       {"origin,en,ru\n,,\n\"a\",\"1\",\"2\"\n\"b\",\"3\"\n\"a\",\"4\"\n", true,
        "[a][b]\nen(en)*: a=4 b=3\nru(ru): a=2"},
-      // An unmatched ")" joins lines until a "(" restores the balance; a
-      // line whose brackets balance is unaffected.
-      {"origin,en,ru\n,,\n\"a)\",\"x\"\n\"b\",\"y\"\n\"(c\",\"z\"\n\"f(x)\",\"g\"\n", true,
-       "[a)][f(x)]\nen(en)*: a)=x\"\n\"b f(x)=g\nru(ru): a)=y\"\n\"(c"},
-      // Out of balance at the end: that line and the rest are dropped.
-      {"origin,en\n,\n\"a\",\"x\"\n\"b(\",\"y\"\n\"c\",\"z\"", true, "[a]\nen(en)*: a=x"},
+      // A line feed inside a cell's quotes or brackets, where the row's
+      // parentheses do not balance yet, stays in the cell; a line whose
+      // parentheses balance is unaffected.
+      {"origin,en,ru\n,,\n\"f(a,\nb)\",\"x\"\nf(1,\r\n2),\"(y\n\",)\n\"f(x)\",\"g\"\n", true,
+       "[f(a,\nb)][f(1,\r\n2)][f(x)]\nen(en)*: f(a,\nb)=x f(1,\r\n2)=(y\n f(x)=g\nru(ru): "
+       "f(1,\r\n2)=)"},
       // The text ends at its first NUL.
       {"origin,en\n,\n\"a\",\"x\"\0\n\"b\",\"y\""s, true, "[a]\nen(en)*: a=x"},
       // One name in two columns: one language; the later column's caption
@@ -112,6 +111,52 @@ TEST_F(TableReaderTest, Parse) {
     EXPECT_EQ(c.accepted, table->Load(c.text));
     EXPECT_EQ(c.dump, Dump(*table));
   }
+}
+
+// A row whose parentheses do not balance, so that the line would run on into
+// the rows after it, is read on its own, with a warning naming its line; the
+// lines after it are read as if it were not there.
+TEST_F(TableReaderTest, ReadsAnUnbalancedRowOnItsOwn) {
+  static const struct {
+    std::string text;
+    std::string dump;
+    std::vector<size_t> lines;  // Of the rows read on their own.
+  } kCases[] = {
+      // Never balanced again: the row, and every row after it.
+      {"origin,en\n,\n\"a\",\"x\"\n\"Thanks :)\",\"Спасибо :)\"\n\"b\",\"y\"",
+       "[a][Thanks :)][b]\nen(en)*: a=x Thanks :)=Спасибо :) b=y",
+       {4}},
+      // Balanced again by a later row: the rows between are not joined to it,
+      // and the later row is read on its own too. Line numbers count empty
+      // lines and CR LF line ends.
+      {"origin,en,ru\r\n,,\r\n\r\n\"a)\",\"x\"\r\n\"b\",\"y\"\n\"(c\",\"z\"\n\"f(x)\",\"g\"\n",
+       "[a)][b][(c][f(x)]\nen(en)*: a)=x b=y (c=z f(x)=g\nru(ru):",
+       {4, 6}},
+      {"origin,en\n,\n\"(beta\",\"x\"\n\"b\",\"y\"\n\"Sad :-)\",\"z\"",
+       "[(beta][b][Sad :-)]\nen(en)*: (beta=x b=y Sad :-)=z",
+       {3, 5}},
+      // A line feed in a cell, then the text ends out of balance: the row is
+      // read up to its first line end.
+      {"origin,en\n,\n\"a(\nb\",\"x\"", "[\"a(][b\",\"x\"]\nen(en)*:", {3}},
+      // An unquoted cell whose ")" has no "(" runs to the line's end.
+      {"origin,en\n,\na),x\n(b,y\n", "[a),x][(b,y]\nen(en)*:", {3, 4}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    table->ClearForTest();
+    std::vector<TTableWarning> warnings;
+    EXPECT_TRUE(table->Load(c.text, &warnings));
+    EXPECT_EQ(c.dump, Dump(*table));
+    std::vector<size_t> lines;
+    for (const TTableWarning& warning : warnings) {
+      EXPECT_EQ(TTableWarning::kUnbalanced, warning.kind);
+      lines.push_back(warning.line);
+    }
+    EXPECT_EQ(c.lines, lines);
+  }
+  const TTableWarning warning{TTableWarning::kUnbalanced, 7, String()};
+  EXPECT_EQ("tr.csv:7: brackets out of balance; the row is read on its own",
+            TableWarningText(warning, "tr.csv"));
 }
 
 TEST_F(TableReaderTest, CollectsCharacters) {
@@ -151,18 +196,19 @@ TEST_F(TableReaderTest, CharsetOfAllIsEmptied) {
 }
 
 TEST_F(TableReaderTest, WarnsOfEachDuplicatedSentence) {
-  trLog.SaveDefaults();
-  trLog.ApplySettings();
   table->AddSentence("kept");
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(table->Load("origin,en\n,\n\"kept\",\"1\"\n\"new\",\"2\"\n\"new\",\"3\"\n"));
-  std::string out = testing::internal::GetCapturedStdout();
-  const std::string kept = "[  !wrn] Duplicated item: \"kept\"";
-  const std::string added = "[  !wrn] Duplicated item: \"new\"";
-  EXPECT_NE(std::string::npos, out.find(kept)) << out;
-  EXPECT_NE(std::string::npos, out.find(added)) << out;
-  EXPECT_EQ(out.find(added), out.rfind(added)) << out;
-  EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << out;
+  std::vector<TTableWarning> warnings;
+  ASSERT_TRUE(
+      table->Load("origin,en\n,\n\"kept\",\"1\"\n\"new\",\"2\"\n\n\"new\",\"3\"\n", &warnings));
+  std::vector<std::string> texts;
+  std::vector<size_t> lines;
+  for (const TTableWarning& warning : warnings) {
+    texts.push_back(TableWarningText(warning, "tr.csv"));
+    lines.push_back(warning.line);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Duplicated item: \"kept\"", "Duplicated item: \"new\""}),
+            texts);
+  EXPECT_EQ((std::vector<size_t>{3, 6}), lines);
   EXPECT_EQ((std::list<String>{"kept", "new"}), table->sentences);
 }
 

@@ -1,13 +1,126 @@
-// The table file writer: CTrFactory::Save.
+// The table file writer: CTrFactory::Format and CTrFactory::Save.
+//
+// A row is the sentence and each cell between double quotes, separated by
+// commas. Every row is read back as it is written, and where it would not
+// read as written it takes a form that readers of the format, older ones
+// too, already read:
+// - a row whose "(" and ")" do not balance (so that the line would run on
+//   into the next rows) ends with one more cell, past the last column, that
+//   holds the missing brackets: "Thanks :)","","Спасибо :)",(
+//   The reader ignores cells past the header's count.
+// - a cell whose quotes would carry the cut past its comma ("C:\" ends in
+//   an escaped quote) is written without them when the reader then takes it
+//   whole: C:\,
+// - a row whose last cells cannot be cut from each other ends after its last
+//   non-empty cell; the reader leaves the languages after it without a pair,
+//   which is written as an empty cell again.
+// Where no form reads back (a line feed outside brackets, an odd double
+// quote in the sentence), the row is written with the cells it cannot carry
+// left empty, or with the sentence alone as the only cell of its row after
+// all other rows, or not at all; each time with a warning when something is
+// lost.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "files/text_scan.h"
 #include "files/whole_file.h"
+#include "table/table_reader.h"
 #include "table/tr_factory.h"
 
-bool CTrFactory::Save(const String& path) {
-  String output("origin");
+namespace {
+
+// Appends rows to the table's text, each in a form that the reader takes for
+// exactly the values it was given: the sentence, then one cell per language.
+class CRowWriter {
+ public:
+  CRowWriter(size_t columns, String* output) : columns_(columns), output_(output) {}
+
+  // Appends "\n" and the row of `values`; false, with nothing appended, when
+  // no form of it reads back.
+  bool Append(const std::vector<const String*>& values) {
+    const size_t mark = output_->size();
+    *output_ += '\n';
+    const size_t rowStart = output_->size();
+    for (bool plainWhereNeeded : {false, true}) {
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (k != 0) *output_ += ',';
+        AppendCell(*values[k], plainWhereNeeded);
+      }
+      if (values.size() == columns_) AppendTail(rowStart);
+      if (ReadsBack(rowStart, values)) return true;
+      output_->resize(rowStart);
+    }
+    output_->resize(mark);
+    return false;
+  }
+
+ private:
+  // Quoted, unless `plainWhereNeeded` and the quoted cell would not be cut
+  // at the comma after it while the plain one would.
+  void AppendCell(const String& value, bool plainWhereNeeded) {
+    if (plainWhereNeeded && !CutsAfter('"' + value + "\",", value) &&
+        CutsAfter(value + ',', value)) {
+      *output_ += value;
+      return;
+    }
+    *output_ += '"';
+    *output_ += value;
+    *output_ += '"';
+  }
+
+  // Whether `cell`, a cell and its comma, is cut at that comma and read as
+  // `value`.
+  bool CutsAfter(const String& cell, const String& value) {
+    const char* begin = cell.data();
+    const char* end = begin + cell.size();
+    return FindClosing(',', begin, end) == end - 1 && ReadRowCells(begin, end, 1, &values_) == 1 &&
+           values_[0] == value;
+  }
+
+  // The cell past the last column that balances the row's parentheses.
+  void AppendTail(size_t rowStart) {
+    int64_t depth = 0;
+    for (size_t i = rowStart; i < output_->size(); ++i) {
+      const char c = (*output_)[i];
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    }
+    if (depth == 0) return;
+    *output_ += ',';
+    output_->append(static_cast<size_t>(depth > 0 ? depth : -depth), depth > 0 ? ')' : '(');
+  }
+
+  // Whether the text from rowStart on is one line of the table file whose
+  // cells read as `values`.
+  bool ReadsBack(size_t rowStart, const std::vector<const String*>& values) {
+    const char* begin = output_->data() + rowStart;
+    const char* end = output_->data() + output_->size();
+    if (std::memchr(begin, '\0', end - begin) != nullptr) return false;
+    CTableLines lines(begin, end);
+    const char* lineBegin;
+    const char* lineEnd;
+    size_t number;
+    if (!lines.Next(&lineBegin, &lineEnd, &number) || lines.CutShort() || lineBegin != begin ||
+        lineEnd != end) {
+      return false;
+    }
+    if (ReadRowCells(begin, end, columns_, &values_) != values.size()) return false;
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (values_[k] != *values[k]) return false;
+    }
+    return true;
+  }
+
+  const size_t columns_;
+  String* const output_;
+  std::vector<String> values_;
+};
+
+}  // namespace
+
+bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
+  String& output = *text;
+  output = "origin";
   for (const TTrLanguage& language : *this) {
     output += ',';
     output += language.name;
@@ -19,14 +132,19 @@ bool CTrFactory::Save(const String& path) {
   }
 
   // Each sentence's cells, found once: the text of a pair unless it repeats
-  // the sentence, else null (an empty cell). A sentence is translated when
-  // some language has a pair for it, even an empty one.
+  // the sentence, else empty. A sentence is translated when some language
+  // has a pair for it, even an empty one.
   const size_t columns = size();
-  std::vector<const String*> cells(sentences.size() * columns);
+  static const String kEmpty;
+  std::vector<const String*> cells(sentences.size() * columns, &kEmpty);
   std::vector<bool> translated(sentences.size());
-  size_t bytes = output.size();
+  const auto holdsNul = [](const String& value) {
+    return std::memchr(value.data(), '\0', value.size()) != nullptr;
+  };
+  size_t bytes = output.size();  // The plain rows' size, to reserve at once.
   size_t row = 0;
   for (const String& sentence : sentences) {
+    if (holdsNul(sentence)) return false;
     bytes += 3 + sentence.size() + 3 * columns;
     size_t column = 0;
     for (TTrLanguage& language : *this) {
@@ -34,6 +152,7 @@ bool CTrFactory::Save(const String& path) {
       if (pair != nullptr) {
         translated[row] = true;
         if (pair->second != sentence) {
+          if (holdsNul(pair->second)) return false;
           cells[row * columns + column] = &pair->second;
           bytes += pair->second.size();
         }
@@ -42,31 +161,71 @@ bool CTrFactory::Save(const String& path) {
     }
     ++row;
   }
-  // The write takes a 32-bit size: a bigger table must fail, not be cut.
-  if (bytes > UINT32_MAX) return false;
-  output.reserve(bytes);
 
   // Translated sentences first, then the others, each in the order of
-  // `sentences`.
+  // `sentences`; last the sentences written without their cells, which read
+  // back as sentences without translations.
+  output.reserve(bytes);
+  CRowWriter writer(columns + 1, &output);
+  std::vector<TTableWarning> found;
+  std::vector<const String*> values;
+  std::vector<const String*> alone;
   for (bool pass : {true, false}) {
     row = 0;
     for (const String& sentence : sentences) {
-      if (translated[row] == pass) {
-        output.AppendFormat("\n\"%s\"", sentence.c_str());
-        for (size_t column = 0; column < columns; ++column) {
-          const String* cell = cells[row * columns + column];
-          output.AppendFormat(",\"%s\"", cell == nullptr ? "" : cell->c_str());
+      const size_t thisRow = row++;
+      if (translated[thisRow] != pass) continue;
+      const auto first = cells.begin() + thisRow * columns;
+      values.assign(1, &sentence);
+      values.insert(values.end(), first, first + columns);
+      if (!sentence.empty() && writer.Append(values)) continue;
+      // The row ended after its last non-empty cell; then with empty cells.
+      while (values.size() > 1 && values.back()->empty()) values.pop_back();
+      if (!sentence.empty() && values.size() > 1 && writer.Append(values)) continue;
+      const bool lost = values.size() > 1;
+      // With empty cells, then with each cell back, from the left, that the
+      // row can carry.
+      values.assign(1 + columns, &kEmpty);
+      values[0] = &sentence;
+      const size_t mark = output.size();
+      if (!sentence.empty() && pass && writer.Append(values)) {
+        for (size_t k = 0; k < columns; ++k) {
+          if (first[k]->empty()) continue;
+          output.resize(mark);
+          values[1 + k] = first[k];
+          if (!writer.Append(values)) values[1 + k] = &kEmpty;
         }
+        output.resize(mark);
+        writer.Append(values);
+        found.push_back({TTableWarning::kTranslationsNotKept, 0, sentence});
+        continue;
       }
-      ++row;
+      values.resize(1);
+      if (!sentence.empty() && writer.Append(values)) {
+        output.resize(mark);
+        alone.push_back(&sentence);
+        if (lost) found.push_back({TTableWarning::kTranslationsNotKept, 0, sentence});
+      } else {
+        found.push_back({TTableWarning::kSentenceNotKept, 0, sentence});
+      }
     }
   }
-  // A piece the formatting failed on, or cut at a NUL of a sentence or a
-  // translation, leaves the output short; a NUL anywhere else would end the
-  // file early for its reader. Either way write nothing rather than a table
-  // that does not read back.
-  if (output.size() != bytes || std::memchr(output.data(), '\0', output.size()) != nullptr) {
+  for (const String* sentence : alone) {
+    values.assign(1, sentence);
+    writer.Append(values);
+  }
+
+  // A NUL in a name or a caption would end the file early for its reader;
+  // the write takes a 32-bit size.
+  if (std::memchr(output.data(), '\0', output.size()) != nullptr || output.size() > UINT32_MAX) {
     return false;
   }
+  if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
+  return true;
+}
+
+bool CTrFactory::Save(const String& path, std::vector<TTableWarning>* warnings) {
+  String output;
+  if (!Format(&output, warnings)) return false;
   return WriteWholeFile(path, output.data(), static_cast<uint32_t>(output.size()));
 }

@@ -53,9 +53,9 @@ TEST_F(TableWriterTest, WritesTheTableFileFormat) {
       {{}, {"s"}, {}, "origin\n\n\"s\""},
       // Nothing is escaped, and no byte is taken as a format.
       {{{"en", "e,n"}},
-       {"say \"hi\", ok", "100%s\n%d"},
-       {{"en", "say \"hi\", ok", "\"x\""}, {"en", "100%s\n%d", "%n"}},
-       "origin,en\n,e,n\n\"say \"hi\", ok\",\"\"x\"\"\n\"100%s\n%d\",\"%n\""},
+       {"say \"hi\", ok", "100%s %d"},
+       {{"en", "say \"hi\", ok", "\"x\""}, {"en", "100%s %d", "%n"}},
+       "origin,en\n,e,n\n\"say \"hi\", ok\",\"\"x\"\"\n\"100%s %d\",\"%n\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
@@ -112,6 +112,111 @@ TEST_F(TableWriterTest, RefusesTextHoldingANul) {
     EXPECT_EQ("old", ReadTestFile("tr.tr.csv"));
     EXPECT_EQ(std::vector<std::string>{"tr.tr.csv"}, FolderNames("."));
   }
+}
+
+// Sentences and translations that the plain form of a row does not carry:
+// each is written in a form the reader takes back unchanged, or, where none
+// exists, left out with a warning; every other row stays as it was.
+TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
+  static const struct {
+    const char* sentence;
+    const char* en;  // Null: no pair.
+    const char* ru;
+    TTableWarning::Kind warning;  // kDuplicated: none.
+    const char* readEn;           // The pairs read back; null: none.
+    const char* readRu;
+  } kRows[] = {
+      // The parentheses balanced by a cell past the last column.
+      {"1) Choose a file", "", "1) Выберите файл", TTableWarning::kDuplicated, "",
+       "1) Выберите файл"},
+      {"Thanks :-))", nullptr, "Спасибо :)", TTableWarning::kDuplicated, "", "Спасибо :)"},
+      {"Sad :-( face", nullptr, nullptr, TTableWarning::kDuplicated, "", ""},
+      {"(beta", "(beta", "(бета", TTableWarning::kDuplicated, "", "(бета"},
+      // A line feed inside the sentence's own brackets; CR, quotes, brackets
+      // and commas.
+      {"f(a,\nb)", "", "ф(а,\nб)", TTableWarning::kDuplicated, "", "ф(а,\nб)"},
+      {"Say \"hi\", [x] {y}\r", "it's", "Скажи \"привет\"", TTableWarning::kDuplicated, "it's",
+       "Скажи \"привет\""},
+      // A cell ending in a backslash, unquoted; an odd quote in the last
+      // non-empty cell, which then ends the row.
+      {"Path", "C:\\", "Путь", TTableWarning::kDuplicated, "C:\\", "Путь"},
+      {"Size", "5\"", "", TTableWarning::kDuplicated, "5\"", nullptr},
+      // An odd quote in the sentence: the sentence alone, after every other
+      // row (the translated ones first), and its translations lost.
+      {"5\" floppy", nullptr, nullptr, TTableWarning::kDuplicated, nullptr, nullptr},
+      {"3\" disk", "", "3\" диск", TTableWarning::kTranslationsNotKept, nullptr, nullptr},
+      // A line feed outside brackets ends a line: a translation holding one
+      // is lost (the others stay), a sentence holding one has no row, nor
+      // has the empty one.
+      {"Two lines", "", "Строка\nстрока", TTableWarning::kTranslationsNotKept, "", ""},
+      {"Hello", "Hi\nthere", "Привет", TTableWarning::kTranslationsNotKept, "", "Привет"},
+      {"Line one\r\nLine two", nullptr, nullptr, TTableWarning::kSentenceNotKept},
+      {"", nullptr, nullptr, TTableWarning::kSentenceNotKept},
+      {"Plain", "", "Просто", TTableWarning::kDuplicated, "", "Просто"},
+  };
+  table->GetLanguage("en");
+  table->GetLanguage("ru");
+  for (const auto& row : kRows) {
+    table->AddSentence(row.sentence);
+    if (row.en != nullptr) table->FindLanguage("en")->SetTranslation(row.sentence, row.en);
+    if (row.ru != nullptr) table->FindLanguage("ru")->SetTranslation(row.sentence, row.ru);
+  }
+  String text;
+  std::vector<TTableWarning> warnings;
+  ASSERT_TRUE(table->Format(&text, &warnings));
+  EXPECT_EQ(
+      "origin,en,ru\n,en,ru\n"
+      "\"1) Choose a file\",\"\",\"1) Выберите файл\",((\n"
+      "\"Thanks :-))\",\"\",\"Спасибо :)\",(((\n"
+      "\"(beta\",\"\",\"(бета\",))\n"
+      "\"f(a,\nb)\",\"\",\"ф(а,\nб)\"\n"
+      "\"Say \"hi\", [x] {y}\r\",\"it's\",\"Скажи \"привет\"\"\n"
+      "\"Path\",C:\\,\"Путь\"\n"
+      "\"Size\",\"5\"\"\n"
+      "\"Two lines\",\"\",\"\"\n"
+      "\"Hello\",\"\",\"Привет\"\n"
+      "\"Plain\",\"\",\"Просто\"\n"
+      "\"Sad :-( face\",\"\",\"\",)\n"
+      "\"3\" disk\"\n"
+      "\"5\" floppy\"",
+      std::string(text));
+  std::vector<std::pair<TTableWarning::Kind, String>> said;
+  for (const TTableWarning& warning : warnings) said.emplace_back(warning.kind, warning.sentence);
+  std::vector<std::pair<TTableWarning::Kind, String>> expected;
+  for (const auto& row : kRows) {
+    if (row.warning != TTableWarning::kDuplicated) expected.emplace_back(row.warning, row.sentence);
+  }
+  EXPECT_EQ(expected, said);
+  EXPECT_EQ("Can't keep \"a\nb\" in tr.tr.csv",
+            TableWarningText({TTableWarning::kSentenceNotKept, 0, "a\nb"}, "tr.tr.csv"));
+  EXPECT_EQ("Can't keep the translations of \"a\" in tr.tr.csv",
+            TableWarningText({TTableWarning::kTranslationsNotKept, 0, "a"}, "tr.tr.csv"));
+
+  // Read back, every row kept holds its sentence and cells; written again,
+  // the text is the same, without warnings.
+  table->ClearForTest();
+  std::vector<TTableWarning> readWarnings;
+  ASSERT_TRUE(table->Load(text, &readWarnings));
+  EXPECT_EQ(0u, readWarnings.size());
+  size_t kept = 0;
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.sentence);
+    if (row.warning == TTableWarning::kSentenceNotKept) continue;
+    ++kept;
+    EXPECT_TRUE(table->sentences.Find(row.sentence) != nullptr);
+    for (const char* name : {"en", "ru"}) {
+      const char* read = std::string(name) == "en" ? row.readEn : row.readRu;
+      const TTrLanguage::Pair* pair = table->FindLanguage(name)->FindTranslation(row.sentence);
+      EXPECT_EQ(read == nullptr ? "<none>" : read, pair == nullptr ? "<none>" : pair->second)
+          << name;
+    }
+  }
+  EXPECT_EQ(kept, table->sentences.size());
+  String again;
+  warnings.clear();
+  ASSERT_TRUE(table->Format(&again, &warnings));
+  EXPECT_EQ(text, again);
+  EXPECT_EQ(0u, warnings.size());
 }
 
 // Text the format carries unchanged: no line feed, double quote or

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -46,9 +47,24 @@ CTrFactory* CTrFactory::Instance() {
   return factory;
 }
 
-bool CTrFactory::Load(const String& text) {
+String TableWarningText(const TTableWarning& warning, const char* file) {
+  switch (warning.kind) {
+    case TTableWarning::kDuplicated:
+      return "Duplicated item: \"" + warning.sentence + "\"";
+    case TTableWarning::kUnbalanced:
+      return String(file) + ":" + std::to_string(warning.line) +
+             ": brackets out of balance; the row is read on its own";
+    case TTableWarning::kTranslationsNotKept:
+      return "Can't keep the translations of \"" + warning.sentence + "\" in " + file;
+    case TTableWarning::kSentenceNotKept:
+      return "Can't keep \"" + warning.sentence + "\" in " + file;
+  }
+  return String();
+}
+
+bool CTrFactory::Load(const String& text, std::vector<TTableWarning>* warnings) {
   DropLanguages();
-  return Parse(text);
+  return Parse(text, warnings);
 }
 
 void CTrFactory::DropLanguages() {
@@ -67,6 +83,13 @@ std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(const
   auto found = sentences.Position(sentence, hash);
   if (found != sentences.end()) return {found, false};
   return {sentences.AppendNew(sentence, hash), true};
+}
+
+std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(
+    std::string_view sentence, uint64_t hash) {
+  auto found = sentences.Position(sentence, hash);
+  if (found != sentences.end()) return {found, false};
+  return {sentences.AppendNew(String(std::string(sentence)), hash), true};
 }
 
 TTrLanguage* CTrFactory::FindLanguage(const String& name) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/string_helpers.h"
 #include "table/string_index.h"
@@ -38,6 +39,33 @@ struct TTrLanguage {
   // big-endian (D0 9F gives 0xD09F).
   std::set<uint32_t> charset;
 };
+
+// A warning about the table file, found while reading or writing it.
+struct TTableWarning {
+  enum Kind {
+    // Read: a second row of the sentence (its cells win).
+    kDuplicated,
+    // Read: the row at `line` has brackets that do not balance; it was read
+    // on its own, not joined to the rows after it.
+    kUnbalanced,
+    // Written: the sentence's row leaves out translations (some or all) that
+    // the file cannot carry.
+    kTranslationsNotKept,
+    // Written: the sentence has no row; the file cannot carry it.
+    kSentenceNotKept,
+  };
+
+  Kind kind;
+  size_t line;      // The file line where the row starts, from 1; 0 when written.
+  String sentence;  // Empty for kUnbalanced.
+};
+
+// The warning's log text, naming `file` where it names a place or a file:
+//   Duplicated item: "a"
+//   tr.csv:7: brackets out of balance; the row is read on its own
+//   Can't keep the translations of "a" in tr.tr.csv
+//   Can't keep "a" in tr.tr.csv
+String TableWarningText(const TTableWarning& warning, const char* file);
 
 // The translation table: languages in column order, sentences in insertion
 // order, everything found by exact byte comparison through hash indexes kept
@@ -73,18 +101,35 @@ class CTrFactory : private std::list<TTrLanguage> {
   using Languages::value_type;
 
   // Drops every language, keeps the sentences, and reads the table file's
-  // text. False when the text has no valid header and caption row.
-  bool Load(const String& text);
+  // text. False when the text has no valid header and caption row. What the
+  // reading warns about goes to *warnings, in file order, when given.
+  bool Load(const String& text, std::vector<TTableWarning>* warnings = nullptr);
   // Reads the table file's text into the table as it stands (table_reader.cc).
-  bool Parse(const String& text);
-  // Writes the table to `path` in the table file format (table_writer.cc).
-  // True when the file now holds it. False, with nothing written, also when a
-  // name, caption, sentence or written translation holds a NUL byte, which
-  // the file cannot carry.
-  bool Save(const String& path);
+  bool Parse(const String& text, std::vector<TTableWarning>* warnings = nullptr);
+  // Writes the table to `path` in the table file format: Format, then one
+  // whole-file write. True when the file now holds it.
+  bool Save(const String& path, std::vector<TTableWarning>* warnings = nullptr);
+  // The table file's text (table_writer.cc). Every row written reads back
+  // with its sentence and cells unchanged; a sentence or its translations
+  // that the format cannot carry are left out of it, each with a warning in
+  // *warnings when given. False, with *text unspecified, when a name,
+  // caption, sentence or written translation holds a NUL byte, or the text
+  // would reach 4 GiB.
+  bool Format(String* text, std::vector<TTableWarning>* warnings = nullptr);
 
   // The sentence's element, and true when this call appended it.
   std::pair<std::list<String>::const_iterator, bool> AddSentence(const String& sentence);
+  // The same, for a caller that adds many sentences in a row: `hash` is
+  // SentenceHash(sentence). Such a caller warms the caches for the call with
+  // PrefetchSentence(hash) some calls ahead, then PrefetchSentenceKey(hash)
+  // some calls later.
+  std::pair<std::list<String>::const_iterator, bool> AddSentence(std::string_view sentence,
+                                                                 uint64_t hash);
+  static uint64_t SentenceHash(std::string_view sentence) {
+    return decltype(sentences)::HashOf(sentence);
+  }
+  void PrefetchSentence(uint64_t hash) const { sentences.Prefetch(hash); }
+  void PrefetchSentenceKey(uint64_t hash) const { sentences.PrefetchKey(hash); }
   TTrLanguage* FindLanguage(const String& name);
   // The language of that name, appended (caption = name) when absent.
   TTrLanguage* GetLanguage(const String& name);

@@ -1,0 +1,22 @@
+#ifndef XMLTR_DRIVER_STOP_SIGNALS_H_
+#define XMLTR_DRIVER_STOP_SIGNALS_H_
+
+// The requests to stop that a run heeds at the next file instead of dying at
+// once with temporary files left beside the targets: SIGINT, SIGTERM and
+// SIGHUP on POSIX systems, the console's Ctrl-C, Ctrl-Break and close events
+// on Windows. stop_signals_posix.cc and stop_signals_windows.cc implement it.
+
+// From now on a request to stop only sets what StopRequested() tells. A signal
+// ignored when the program started (nohup, a background job) stays ignored.
+// A closed output pipe no longer ends the program: writes to it fail instead.
+void CatchStopSignals();
+
+// Whether a request to stop came; safe to ask from any thread.
+bool StopRequested();
+
+// Ends the process as the request would have ended it untouched: by the
+// signal, or with the exit code of a Ctrl-C on Windows. REQUIRES:
+// StopRequested().
+[[noreturn]] void EndAsStopRequestWould();
+
+#endif  // XMLTR_DRIVER_STOP_SIGNALS_H_
