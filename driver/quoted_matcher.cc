@@ -428,8 +428,9 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
       steps += i == 0 || matches[i].step != matches[i - 1].step;
     }
     const bool few_steps = steps * text->size() <= 256 * matches.size();
-    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps, changes))
+    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps, changes)) {
       return;
+    }
   }
   for (const TMatch& match : matches) steps.push_back(match.step);
   ApplyStepByStep(text, steps, &seen, changes);
