@@ -49,6 +49,13 @@ void CommitRewrites(CWholeFileBatch* batch, bool inBackground) {
   }
 }
 
+// A replacement that stopped halfway left each contents in a file of its own:
+// say where, so that nothing is lost without a word.
+void ReportKeptAside(const char* target, const char* oldContents, const char* newContents) {
+  LogPrint(trLog, kLogError, "Old contents of %s kept in %s, new contents in %s", target,
+           oldContents, newContents);
+}
+
 // Rewrite mode's work on one file: the text is written back, changed or not.
 void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
   SubstituteTranslations(text);
@@ -69,6 +76,7 @@ int main(int argc, char** argv) {
   const bool rewrite = argc >= 2;
 
   StartLogging();
+  SetKeptAsideReporter(ReportKeptAside);
 
   {
     String table;
