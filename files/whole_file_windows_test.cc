@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/testutil_windows.h"
 #include "files/whole_file.h"
 #include "files/whole_file_testutil.h"
 #include "gtest/gtest.h"
@@ -60,39 +61,6 @@ TEST_F(WholeFileTest, NameThatIsNotUtf8IsRefused) {
   EXPECT_EQ(Names{}, FolderNames("."));
 }
 
-// The full "\\?\" name of `name` in the current folder, built here on its
-// own so that what the tests set up and check does not rest on the code they
-// test. `name` uses "\\" between folders.
-std::wstring Full(const std::string& name) {
-  wchar_t folder[MAX_PATH];
-  const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
-  std::wstring wide(name.begin(), name.end());
-  return L"\\\\?\\" + std::wstring(folder, length) + L"\\" + wide;
-}
-
-// What the file holds, read past any device name; "<missing>" when it cannot
-// be opened.
-std::string ReadFull(const std::string& name) {
-  HANDLE file = CreateFileW(Full(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  char buffer[256];
-  DWORD got = 0;
-  std::string text;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(file);
-  return text;
-}
-
-void WriteFull(const std::string& name, const std::string& text) {
-  HANDLE file =
-      CreateFileW(Full(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, file) << name;
-  DWORD written = 0;
-  EXPECT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
-  CloseHandle(file);
-}
-
 // A target's attributes and creation time stay as they were: a hidden or
 // system file is not made plain by being rewritten.
 TEST_F(WholeFileTest, RewriteKeepsAttributesAndCreationTime) {
@@ -109,27 +77,28 @@ TEST_F(WholeFileTest, RewriteKeepsAttributesAndCreationTime) {
   for (DWORD attributes : kAttributes) {
     SCOPED_TRACE(attributes);
     WriteTestFile("a.xml", "old");
-    ASSERT_TRUE(SetFileAttributesW(Full("a.xml").c_str(), attributes));
-    HANDLE file = CreateFileW(Full("a.xml").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+    ASSERT_TRUE(SetFileAttributesW(FullTestName("a.xml").c_str(), attributes));
+    HANDLE file = CreateFileW(FullTestName("a.xml").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     ASSERT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
     CloseHandle(file);
     WIN32_FILE_ATTRIBUTE_DATA before;
-    ASSERT_TRUE(GetFileAttributesExW(Full("a.xml").c_str(), GetFileExInfoStandard, &before));
+    ASSERT_TRUE(
+        GetFileAttributesExW(FullTestName("a.xml").c_str(), GetFileExInfoStandard, &before));
     // Wine on Linux keeps no creation time of its own to set.
     const bool systemSetsCreationTime = CompareFileTime(&before.ftCreationTime, &created) == 0;
 
     ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
-    EXPECT_EQ("new", ReadFull("a.xml"));
+    EXPECT_EQ("new", ReadFullTestFile("a.xml"));
     WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExW(Full("a.xml").c_str(), GetFileExInfoStandard, &data));
+    ASSERT_TRUE(GetFileAttributesExW(FullTestName("a.xml").c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(attributes, data.dwFileAttributes);
     if (systemSetsCreationTime) {
       EXPECT_EQ(0, CompareFileTime(&data.ftCreationTime, &created));
     }
     EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
-    ASSERT_TRUE(SetFileAttributesW(Full("a.xml").c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(SetFileAttributesW(FullTestName("a.xml").c_str(), FILE_ATTRIBUTE_NORMAL));
   }
 }
 
@@ -138,15 +107,15 @@ TEST_F(WholeFileTest, RewriteKeepsAttributesAndCreationTime) {
 TEST_F(WholeFileTest, DeviceNamesAreFiles) {
   for (const char* name : {"nul.xml", "aux.xml", "com1.xml", "con.xml", "lpt1.xml"}) {
     SCOPED_TRACE(name);
-    WriteFull(name, "old");
+    ASSERT_TRUE(WriteFullTestFile(name, "old"));
     String text;
     ASSERT_TRUE(ReadWholeFile(name, &text));
     EXPECT_EQ("old", text);
     ASSERT_TRUE(WriteWholeFile(name, "new", 3));
-    EXPECT_EQ("new", ReadFull(name));
+    EXPECT_EQ("new", ReadFullTestFile(name));
     EXPECT_EQ(Names{name}, FolderNames("."));
     // Removed here: the test folder's own clean-up may not reach such a name.
-    EXPECT_TRUE(DeleteFileW(Full(name).c_str()));
+    EXPECT_TRUE(DeleteFileW(FullTestName(name).c_str()));
   }
 }
 
@@ -155,7 +124,7 @@ TEST_F(WholeFileTest, LongPathsAreReadAndWritten) {
   std::string folder;
   for (int depth = 0; depth < 6; ++depth) {
     folder += (depth == 0 ? "" : "\\") + std::string(60, static_cast<char>('a' + depth));
-    ASSERT_TRUE(CreateDirectoryW(Full(folder).c_str(), nullptr)) << depth;
+    ASSERT_TRUE(CreateDirectoryW(FullTestName(folder).c_str(), nullptr)) << depth;
   }
   std::string path = folder + "\\a.xml";
   for (char& c : path) c = c == '\\' ? '/' : c;
@@ -164,10 +133,10 @@ TEST_F(WholeFileTest, LongPathsAreReadAndWritten) {
   String text;
   ASSERT_TRUE(ReadWholeFile(path.c_str(), &text));
   EXPECT_EQ("new", text);
-  EXPECT_EQ("new", ReadFull(folder + "\\a.xml"));
-  ASSERT_TRUE(DeleteFileW(Full(folder + "\\a.xml").c_str()));
+  EXPECT_EQ("new", ReadFullTestFile(folder + "\\a.xml"));
+  ASSERT_TRUE(DeleteFileW(FullTestName(folder + "\\a.xml").c_str()));
   for (; !folder.empty(); folder.resize(folder.size() < 61 ? 0 : folder.size() - 61)) {
-    EXPECT_TRUE(RemoveDirectoryW(Full(folder).c_str())) << folder.size();
+    EXPECT_TRUE(RemoveDirectoryW(FullTestName(folder).c_str())) << folder.size();
   }
 }
 
@@ -176,7 +145,8 @@ TEST_F(WholeFileTest, LongPathsAreReadAndWritten) {
 class CHeldOpen {
  public:
   CHeldOpen(const std::string& name, int ms) {
-    handle = CreateFileW(Full(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    handle = CreateFileW(FullTestName(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
     EXPECT_NE(INVALID_HANDLE_VALUE, handle) << name;
     closer = std::thread([this, ms] {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -200,14 +170,14 @@ TEST_F(WholeFileTest, FilesHeldOpenForAMomentAreWaitedFor) {
     EXPECT_EQ("old", text);
     ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
   }
-  EXPECT_EQ("new", ReadFull("a.xml"));
+  EXPECT_EQ("new", ReadFullTestFile("a.xml"));
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
   {
     // Held for longer than is waited: the write fails, nothing is left beside.
     CHeldOpen held("a.xml", 2500);
     EXPECT_FALSE(WriteWholeFile("a.xml", "newer", 5));
   }
-  EXPECT_EQ("new", ReadFull("a.xml"));
+  EXPECT_EQ("new", ReadFullTestFile("a.xml"));
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
