@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,8 @@ namespace {
 // The zone that a test set, as a fixed bias; the system's while none is set.
 bool testZoneSet = false;
 TIME_ZONE_INFORMATION testZone;
+// Counts the test's changes of zone, which make earlier conversions stale.
+std::atomic<int> zoneChanges{0};
 
 int DayOfYear(const SYSTEMTIME& time) {
   static const int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -36,6 +39,15 @@ int DayOfYear(const SYSTEMTIME& time) {
 // The local time comes from the system's own zone, as other Windows programs
 // take it: the C runtime's conversion would read TZ, in a form of its own.
 bool LogLocalTime(time_t seconds, struct tm* local) {
+  // Lines come many to a second: each thread keeps its last conversion.
+  thread_local time_t lastSeconds = -1;
+  thread_local int lastZone = -1;
+  thread_local struct tm last;
+  const int zone = zoneChanges.load();
+  if (seconds >= 0 && seconds == lastSeconds && zone == lastZone) {
+    *local = last;
+    return true;
+  }
   std::memset(local, 0, sizeof *local);
   if (seconds < 0) return false;
   // Seconds since 1970 to 100-nanosecond ticks since 1601.
@@ -43,9 +55,18 @@ bool LogLocalTime(time_t seconds, struct tm* local) {
   FILETIME utc;
   utc.dwLowDateTime = static_cast<DWORD>(ticks);
   utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  // The system's zone, with its rules for summer time, read once: asking for
+  // it costs more than the rest of a log line (a round trip to the server
+  // under Wine).
+  static const TIME_ZONE_INFORMATION systemZone = [] {
+    TIME_ZONE_INFORMATION zone;
+    if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) std::memset(&zone, 0, sizeof zone);
+    return zone;
+  }();
   SYSTEMTIME utcTime, localTime;
   if (!FileTimeToSystemTime(&utc, &utcTime) ||
-      !SystemTimeToTzSpecificLocalTime(testZoneSet ? &testZone : nullptr, &utcTime, &localTime)) {
+      !SystemTimeToTzSpecificLocalTime(testZoneSet ? &testZone : &systemZone, &utcTime,
+                                       &localTime)) {
     return false;
   }
   local->tm_year = localTime.wYear - 1900;
@@ -57,10 +78,14 @@ bool LogLocalTime(time_t seconds, struct tm* local) {
   local->tm_wday = localTime.wDayOfWeek;
   local->tm_yday = DayOfYear(localTime);
   local->tm_isdst = -1;
+  lastSeconds = seconds;
+  lastZone = zone;
+  last = *local;
   return true;
 }
 
 void LogSetTimeZoneForTesting(const char* zone) {
+  ++zoneChanges;
   testZoneSet = false;
   if (zone == nullptr) return;
   // "XYZ-3": a name, then the hours to add to local time to get UTC.
