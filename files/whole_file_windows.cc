@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -125,6 +126,33 @@ class CFlushes {
     return result;
   }
 
+  // Closes `file`: at once when no flush runs on it, else by the thread that
+  // flushes it, once that is done, so that the caller need not wait. A flush
+  // that fails then is remembered for the file (FailedBefore).
+  bool Close(int file) {
+    std::unique_lock<std::mutex> guard(lock);
+    auto found = results.find(file);
+    if (found != results.end() && found->second == kRunning) {
+      closeWhenDone.insert(file);
+      return true;
+    }
+    if (found != results.end()) {
+      if (found->second == kFailed) Remember(file);
+      results.erase(found);
+    }
+    guard.unlock();
+    return _close(file) == 0;
+  }
+
+  // Whether a flush of the file that `file` opens failed after its descriptor
+  // was handed over to be closed.
+  bool FailedBefore(int file) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (failedFiles.empty()) return false;
+    uint64_t identity[2];
+    return Identify(file, identity) && failedFiles.count({identity[0], identity[1]}) != 0;
+  }
+
  private:
   static constexpr size_t kThreads = 8;
 
@@ -139,15 +167,45 @@ class CFlushes {
       const bool flushed = FlushFileBuffers(job.second) != 0;
       guard.lock();
       ++idle;
+      if (closeWhenDone.erase(job.first) != 0) {
+        if (!flushed) Remember(job.first);
+        results.erase(job.first);
+        // The number stays taken until the close, so no other file can be
+        // given it while the entry above is still about this one.
+        guard.unlock();
+        _close(job.first);
+        guard.lock();
+        continue;
+      }
       results[job.first] = flushed ? kFlushed : kFailed;
       done.notify_all();
     }
+  }
+
+  static bool Identify(int file, uint64_t* identity) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
+      return false;
+    }
+    identity[0] = information.dwVolumeSerialNumber;
+    identity[1] =
+        (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+  }
+
+  // Under the lock.
+  void Remember(int file) {
+    uint64_t identity[2];
+    if (Identify(file, identity)) failedFiles.insert({identity[0], identity[1]});
   }
 
   std::mutex lock;
   std::condition_variable wake, done;
   std::deque<std::pair<int, HANDLE>> queue;
   std::map<int, TResult> results;
+  std::set<int> closeWhenDone;
+  std::set<std::pair<uint64_t, uint64_t>> failedFiles;
   size_t threads = 0;
   size_t idle = 0;
 };
@@ -209,10 +267,10 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
 
 int OpenForFlush(const char* path) {
   std::wstring name;
-  if (!Utf8ToWide(path, &name)) return -1;
+  if (!SystemName(path, &name)) return -1;
   // FlushFileBuffers asks for write access.
-  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle = RetriedCreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   return Descriptor(handle, _O_WRONLY);
 }
@@ -232,7 +290,8 @@ bool FlushToDisk(int file) {
       return false;
   }
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
-  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0 &&
+         !CFlushes::Instance()->FailedBefore(file);
 }
 
 // Windows has no call that only starts the write-back: the whole flush starts
@@ -268,11 +327,7 @@ bool IdentifyFile(const char* path, TFileIdentity* identity) {
   return true;
 }
 
-bool CloseFile(int file) {
-  // A flush still running on the file's handle ends first.
-  CFlushes::Instance()->Wait(file);
-  return _close(file) == 0;
-}
+bool CloseFile(int file) { return CFlushes::Instance()->Close(file); }
 
 bool PathExists(const char* path, bool* isFolder) {
   std::wstring name;
