@@ -1,6 +1,11 @@
 #include "driver/untranslated_report.h"
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/code_page.h"
 #include "log/ko_log.h"
@@ -11,7 +16,40 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-bool IsCyrillicLead(unsigned char c) { return c == 0xD0 || c == 0xD1; }
+// The bytes the pass stops at: a quote of either kind always, and a Cyrillic
+// lead byte (0xD0, 0xD1) while a quote is open. All others are skipped.
+struct TStopBytes {
+  bool quote[256] = {};
+  bool quoteOrLead[256] = {};
+  constexpr TStopBytes() {
+    quote['\''] = quote['"'] = true;
+    quoteOrLead['\''] = quoteOrLead['"'] = quoteOrLead[0xD0] = quoteOrLead[0xD1] = true;
+  }
+};
+constexpr TStopBytes kStop;
+
+// The first position in [i, limit) holding a stop byte, or limit. Quotes come
+// every dozen bytes or so in these texts, so the search looks at 16 bytes at
+// a time where it can and then at the first hit only.
+size_t NextStop(const char* data, size_t i, size_t limit, bool leads) {
+#if defined(__SSE2__)
+  const __m128i single = _mm_set1_epi8('\'');
+  const __m128i dbl = _mm_set1_epi8('"');
+  // 0xD0 and 0xD1 differ in the lowest bit only.
+  const __m128i lowBit = _mm_set1_epi8(1);
+  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xD1));
+  for (; i + 16 <= limit; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, single), _mm_cmpeq_epi8(bytes, dbl));
+    if (leads) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(bytes, lowBit), lead));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  const bool* stop = leads ? kStop.quoteOrLead : kStop.quote;
+  while (i < limit && !stop[static_cast<unsigned char>(data[i])]) ++i;
+  return i;
+}
 
 // Converts a literal to code page 1251 into `output` (kCodePageBufferSize
 // bytes) and leaves a terminated text there in every case: a literal too long
@@ -45,18 +83,21 @@ void ReportUntranslated(const String& text) {
   size_t single = kNone;
   size_t dbl = kNone;
   char converted[kCodePageBufferSize];
-  for (size_t i = 0; i < limit;) {
+  for (size_t i = NextStop(data, 0, limit, false); i < limit;
+       i = NextStop(data, i, limit, single != kNone || dbl != kNone)) {
     const char c = data[i];
     if (c == '\'') {
       single = single == kNone ? i : kNone;
     } else if (c == '"') {
       single = kNone;
       dbl = dbl == kNone ? i : kNone;
-    } else if (IsCyrillicLead(static_cast<unsigned char>(c)) && (single != kNone || dbl != kNone)) {
+    } else {
+      // A Cyrillic lead byte inside an open quote.
       const size_t q = single != kNone ? single : dbl;
       if (!(q >= 3 && data[q - 3] == 't' && data[q - 2] == 'r' && data[q - 1] == '(')) {
-        size_t k = i + 1;
-        while (k < limit && data[k] != data[q]) ++k;
+        const void* close = std::memchr(data + i + 1, data[q], limit - i - 1);
+        const size_t k =
+            close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - data) : limit;
         String literal(data + q + 1, static_cast<int32_t>(k - q - 1));
         ConvertForLog(literal, converted);
         LogPrint(trLog, kLogError, "%s", converted);
