@@ -1,6 +1,7 @@
 #include "driver/untranslated_report.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,39 +17,55 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-// The bytes the pass stops at: a quote of either kind always, and a Cyrillic
-// lead byte (0xD0, 0xD1) while a quote is open. All others are skipped.
-struct TStopBytes {
+// The bytes the pass looks at: quotes, and Cyrillic lead bytes (0xD0, 0xD1),
+// which matter only while a quote is open. All others are skipped.
+struct TMarkedBytes {
   bool quote[256] = {};
-  bool quoteOrLead[256] = {};
-  constexpr TStopBytes() {
+  bool lead[256] = {};
+  constexpr TMarkedBytes() {
     quote['\''] = quote['"'] = true;
-    quoteOrLead['\''] = quoteOrLead['"'] = quoteOrLead[0xD0] = quoteOrLead[0xD1] = true;
+    lead[0xD0] = lead[0xD1] = true;
   }
 };
-constexpr TStopBytes kStop;
+constexpr TMarkedBytes kMarked;
 
-// The first position in [i, limit) holding a stop byte, or limit. Quotes come
-// every dozen bytes or so in these texts, so the search looks at 16 bytes at
-// a time where it can and then at the first hit only.
-size_t NextStop(const char* data, size_t i, size_t limit, bool leads) {
+// Bit masks of the quotes and lead bytes in the block of up to 16 bytes at
+// `i`, bit b for byte i + b; returns the block's length. Quotes come every
+// dozen bytes or so in these texts: the block is looked at all at once.
+size_t MarkBlock(const char* data, size_t i, size_t limit, uint32_t* quotes, uint32_t* leads) {
 #if defined(__SSE2__)
-  const __m128i single = _mm_set1_epi8('\'');
-  const __m128i dbl = _mm_set1_epi8('"');
-  // 0xD0 and 0xD1 differ in the lowest bit only.
-  const __m128i lowBit = _mm_set1_epi8(1);
-  const __m128i lead = _mm_set1_epi8(static_cast<char>(0xD1));
-  for (; i + 16 <= limit; i += 16) {
+  if (i + 16 <= limit) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, single), _mm_cmpeq_epi8(bytes, dbl));
-    if (leads) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(bytes, lowBit), lead));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    const __m128i single = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\''));
+    const __m128i dbl = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    // 0xD0 and 0xD1 differ in the lowest bit only.
+    const __m128i lead = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(1)),
+                                        _mm_set1_epi8(static_cast<char>(0xD1)));
+    *quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(single, dbl)));
+    *leads = static_cast<uint32_t>(_mm_movemask_epi8(lead));
+    return 16;
   }
 #endif
-  const bool* stop = leads ? kStop.quoteOrLead : kStop.quote;
-  while (i < limit && !stop[static_cast<unsigned char>(data[i])]) ++i;
-  return i;
+  const size_t width = limit - i < 16 ? limit - i : 16;
+  *quotes = 0;
+  *leads = 0;
+  for (size_t b = 0; b < width; ++b) {
+    const unsigned char c = static_cast<unsigned char>(data[i + b]);
+    *quotes |= static_cast<uint32_t>(kMarked.quote[c]) << b;
+    *leads |= static_cast<uint32_t>(kMarked.lead[c]) << b;
+  }
+  return width;
+}
+
+// The position of the lowest set bit of a mask that is not 0.
+unsigned LowestBit(uint32_t mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#else
+  unsigned bit = 0;
+  for (; !(mask & 1); mask >>= 1) ++bit;
+  return bit;
+#endif
 }
 
 // Converts a literal to code page 1251 into `output` (kCodePageBufferSize
@@ -83,30 +100,40 @@ void ReportUntranslated(const String& text) {
   size_t single = kNone;
   size_t dbl = kNone;
   char converted[kCodePageBufferSize];
-  for (size_t i = NextStop(data, 0, limit, false); i < limit;
-       i = NextStop(data, i, limit, single != kNone || dbl != kNone)) {
-    const char c = data[i];
-    if (c == '\'') {
-      single = single == kNone ? i : kNone;
-    } else if (c == '"') {
-      single = kNone;
-      dbl = dbl == kNone ? i : kNone;
-    } else {
-      // A Cyrillic lead byte inside an open quote.
-      const size_t q = single != kNone ? single : dbl;
-      if (!(q >= 3 && data[q - 3] == 't' && data[q - 2] == 'r' && data[q - 1] == '(')) {
-        const void* close = std::memchr(data + i + 1, data[q], limit - i - 1);
-        const size_t k =
-            close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - data) : limit;
-        String literal(data + q + 1, static_cast<int32_t>(k - q - 1));
-        ConvertForLog(literal, converted);
-        LogPrint(trLog, kLogError, "%s", converted);
-        ++notTrCount;
-        // The byte at k, normally the closing quote, closes the stretch.
-        i = k;
-        continue;
+  for (size_t i = 0; i < limit;) {
+    uint32_t quotes;
+    uint32_t leads;
+    size_t next = i + MarkBlock(data, i, limit, &quotes, &leads);
+    uint32_t marks = quotes | (single != kNone || dbl != kNone ? leads : 0);
+    while (marks != 0) {
+      const unsigned bit = LowestBit(marks);
+      const size_t at = i + bit;
+      const char c = data[at];
+      if (c == '\'') {
+        single = single == kNone ? at : kNone;
+      } else if (c == '"') {
+        single = kNone;
+        dbl = dbl == kNone ? at : kNone;
+      } else {
+        // A Cyrillic lead byte inside an open quote.
+        const size_t q = single != kNone ? single : dbl;
+        if (!(q >= 3 && data[q - 3] == 't' && data[q - 2] == 'r' && data[q - 1] == '(')) {
+          const void* close = std::memchr(data + at + 1, data[q], limit - at - 1);
+          const size_t k = close != nullptr
+                               ? static_cast<size_t>(static_cast<const char*>(close) - data)
+                               : limit;
+          String literal(data + q + 1, static_cast<int32_t>(k - q - 1));
+          ConvertForLog(literal, converted);
+          LogPrint(trLog, kLogError, "%s", converted);
+          ++notTrCount;
+          // The byte at k, normally the closing quote, closes the stretch.
+          next = k;
+          break;
+        }
       }
+      // The marks after this one, lead bytes among them while a quote is open.
+      marks = (quotes | (single != kNone || dbl != kNone ? leads : 0)) & ~((2u << bit) - 1);
     }
-    ++i;
+    i = next;
   }
 }
