@@ -55,6 +55,13 @@ void ReportFailed(const std::vector<String>& paths) {
   for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
 }
 
+// A replacement that stopped halfway left each contents in a file of its own:
+// say where, so that nothing is lost without a word.
+void ReportKeptAside(const char* target, const char* oldContents, const char* newContents) {
+  LogPrint(trLog, kLogError, "Old contents of %s kept in %s, new contents in %s", target,
+           oldContents, newContents);
+}
+
 // Rewrite mode's work on one file: the text is written back, changed or not.
 void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
   SubstituteTranslations(text);
@@ -78,6 +85,7 @@ int main(int argc, char** argv) {
   // A request to stop is heeded between files, so that no temporary file is
   // left beside its target.
   CatchStopSignals();
+  SetKeptAsideReporter(ReportKeptAside);
 
   {
     String table;

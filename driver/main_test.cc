@@ -364,8 +364,7 @@ TEST_F(MainTest, TableSurvivesItsOwnRoundTrip) {
       "\"5\" floppy\"",
       merged);
 
-  std::filesystem::copy_file("tr.tr.csv", "tr.csv",
-                             std::filesystem::copy_options::overwrite_existing);
+  WriteTestFile("tr.csv", ReadTestFile("tr.tr.csv"));
   run = RunXmltr(kCollect);
   expected = {{kLogMessage, "Start"}};
   expected.insert(expected.end(), processed.begin(), processed.end());

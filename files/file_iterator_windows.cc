@@ -1,5 +1,6 @@
 // The Windows half of CFileIterator: a folder read with FindFirstFileExW and
-// FindNextFileW, each name converted from UTF-16 to UTF-8.
+// FindNextFileW under its full "\\?\" name, each name converted from UTF-16
+// to UTF-8.
 
 #include <windows.h>
 
@@ -10,10 +11,10 @@
 
 bool ReadFolder(const char* directory, const char* mask, std::vector<TFolderEntry>* entries) {
   std::wstring pattern;
-  if (!Utf8ToWide(directory, &pattern)) return false;
+  if (!SystemName(directory, &pattern)) return false;
   // Every entry is asked for and matched here, as on every platform: the
   // system's own matching would also take short-name aliases.
-  pattern += L"\\*";
+  pattern += pattern.back() == L'\\' ? L"*" : L"\\*";
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);

@@ -19,6 +19,8 @@ constexpr int kNameAlphabetSize = sizeof kNameAlphabet - 1;  // 63
 
 RandomBytesSource testRandomSource = nullptr;
 int testWriteFailures = 0;
+FailureFilter testFailures = nullptr;
+KeptAsideReporter keptAsideReporter = nullptr;
 
 bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
@@ -60,12 +62,7 @@ int CreateAndWrite(const String& path, const void* data, uint32_t size, String* 
 
 // Puts a complete temporary file, already on the disk, in the target's place.
 bool PutInPlace(const String& temporary, const String& path) {
-  if (SafeReplace(temporary, path)) return true;
-  // The temporary file is dropped while the target's name holds a file; with
-  // no file there it is the only copy of the contents on the disk, and stays.
-  bool isFolder = false;
-  if (PathExists(path.c_str(), &isFolder)) RemoveFile(temporary.c_str());
-  return false;
+  return SafeReplace(temporary, path);
 }
 
 }  // namespace
@@ -73,6 +70,14 @@ bool PutInPlace(const String& temporary, const String& path) {
 void SetRandomSourceForTesting(RandomBytesSource source) { testRandomSource = source; }
 
 void FailTemporaryWritesForTesting(int count) { testWriteFailures = count; }
+
+void SetFailuresForTesting(FailureFilter filter) { testFailures = filter; }
+
+bool FailsForTesting(const char* call, const char* from, const char* to) {
+  return testFailures != nullptr && testFailures(call, from, to);
+}
+
+void SetKeptAsideReporter(KeptAsideReporter reporter) { keptAsideReporter = reporter; }
 
 bool ReadWholeFile(const char* path, String* content) {
   uint64_t size = 0;
@@ -281,13 +286,34 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   }
 }
 
+namespace {
+
+// Removes the temporary file of a replacement that did not happen: the target
+// holds its old contents, or another file stands at its name.
+bool DropTemporary(const String& temporary) {
+  RemoveFile(temporary.c_str());
+  return false;
+}
+
+bool KeptAside(const String& target, const String& oldContents, const String& newContents) {
+  if (keptAsideReporter != nullptr) {
+    keptAsideReporter(target.c_str(), oldContents.c_str(), newContents.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SafeReplace(const String& temporary, const String& target) {
   bool isFolder = false;
   if (!PathExists(target.c_str(), &isFolder)) {
-    return RenameFile(temporary.c_str(), target.c_str());
+    if (RenameFile(temporary.c_str(), target.c_str())) return true;
+    // With no file at the target's name, the temporary file is the only copy
+    // of the contents on the disk, and stays.
+    return PathExists(target.c_str(), &isFolder) ? DropTemporary(temporary) : false;
   }
   // A folder is not replaced by a file.
-  if (isFolder) return false;
+  if (isFolder) return DropTemporary(temporary);
 
   String backup;
   bool moved = false;
@@ -295,13 +321,15 @@ bool SafeReplace(const String& temporary, const String& target) {
     backup = target + MakeRandomName();
     bool nameTaken = false;
     moved = RenameNoReplace(target.c_str(), backup.c_str(), &nameTaken);
-    if (!moved && !nameTaken) return false;
+    if (!moved && !nameTaken) break;
   }
-  if (!moved) return false;
+  if (!moved) return DropTemporary(temporary);
   if (!RenameFile(temporary.c_str(), target.c_str())) {
-    // Give the target's name its old contents back rather than leave it empty.
-    RenameFile(backup.c_str(), target.c_str());
-    return false;
+    // Give the target's name its old contents back rather than leave it
+    // empty. Should that fail too, each contents has one copy left: both stay.
+    if (RenameFile(backup.c_str(), target.c_str())) return DropTemporary(temporary);
+    return KeptAside(target, backup, temporary);
   }
-  return RemoveFile(backup.c_str());
+  if (RemoveFile(backup.c_str())) return true;
+  return KeptAside(target, backup, target);
 }

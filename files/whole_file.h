@@ -105,7 +105,21 @@ String MakeRandomName();
 
 // Puts the file `temporary` in the place of `target`, going through a backup
 // name when the target exists; should that fail halfway, the target gets its
-// old contents back. Used by WriteWholeFile.
+// old contents back and the temporary file is removed. True when the target
+// holds the new contents and nothing is left beside it. Used by
+// WriteWholeFile and CWholeFileBatch.
+//
+// No step removes the last copy of either contents. When the old contents
+// cannot be put back, or their backup cannot be removed, both files stay and
+// the reporter below learns where each contents is.
 bool SafeReplace(const String& temporary, const String& target);
+
+// Told where the contents of `target` were left when a replacement stopped
+// halfway: the old contents in the file `oldContents`, the new ones in
+// `newContents` (the target itself when they got there). Called on the thread
+// that puts the file in place, which may be a batch's own; null to stop.
+using KeptAsideReporter = void (*)(const char* target, const char* oldContents,
+                                   const char* newContents);
+void SetKeptAsideReporter(KeptAsideReporter reporter);
 
 #endif  // XMLTR_FILES_WHOLE_FILE_H_

@@ -94,4 +94,12 @@ void FailTemporaryWritesForTesting(int count);
 // lacks the atomic no-replace rename, or as usual again when `on` is false.
 void DenyAtomicNoReplaceForTesting(bool on);
 
+// For tests: makes RenameNoReplace, RenameFile and RemoveFile fail without
+// touching anything whenever `fails` says so for the call ("rename" or
+// "remove") and its paths (`to` is null for a removal); null ends it. The
+// platform's calls ask FailsForTesting first.
+using FailureFilter = bool (*)(const char* call, const char* from, const char* to);
+void SetFailuresForTesting(FailureFilter fails);
+bool FailsForTesting(const char* call, const char* from, const char* to);
+
 #endif  // XMLTR_FILES_WHOLE_FILE_PLATFORM_H_

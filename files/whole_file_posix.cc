@@ -137,6 +137,7 @@ bool PathExists(const char* path, bool* isFolder) {
 
 bool RenameNoReplace(const char* from, const char* to, bool* nameTaken) {
   *nameTaken = false;
+  if (FailsForTesting("rename", from, to)) return false;
   if (!denyAtomicNoReplace && renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
     return true;
   }
@@ -154,9 +155,13 @@ bool RenameNoReplace(const char* from, const char* to, bool* nameTaken) {
   return false;
 }
 
-bool RenameFile(const char* from, const char* to) { return rename(from, to) == 0; }
+bool RenameFile(const char* from, const char* to) {
+  return !FailsForTesting("rename", from, to) && rename(from, to) == 0;
+}
 
-bool RemoveFile(const char* path) { return remove(path) == 0; }
+bool RemoveFile(const char* path) {
+  return !FailsForTesting("remove", path, nullptr) && remove(path) == 0;
+}
 
 void SystemRandomBytes(unsigned char* data, size_t size) {
   while (size > 0) {

@@ -1,6 +1,7 @@
 #include "files/whole_file.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -118,6 +119,62 @@ TEST_F(WholeFileTest, FailedReplaceGivesTargetItsOldContentsBack) {
   EXPECT_FALSE(SafeReplace("a.xml-gone", "a.xml"));
   EXPECT_EQ("old", ReadTestFile("a.xml"));
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+}
+
+// The steps of a replacement that a test makes fail, by the names they touch:
+// the temporary name has a hyphen after "a.xml", the backup name none.
+enum : unsigned { kNewIn = 1, kOldBack = 2, kRemoveBackup = 4 };
+unsigned failingSteps = 0;
+bool IsBackup(const char* path) {
+  return std::strlen(path) == 27 && std::strchr(path, '-') == nullptr;
+}
+bool FailingStep(const char* call, const char* from, const char* to) {
+  const bool toTarget = to != nullptr && std::strcmp(to, "a.xml") == 0;
+  return ((failingSteps & kNewIn) != 0 && toTarget && !IsBackup(from)) ||
+         ((failingSteps & kOldBack) != 0 && toTarget && IsBackup(from)) ||
+         ((failingSteps & kRemoveBackup) != 0 && std::strcmp(call, "remove") == 0 &&
+          IsBackup(from));
+}
+std::vector<std::string> keptAside;
+void RecordKeptAside(const char* target, const char* oldContents, const char* newContents) {
+  keptAside = {target, oldContents, newContents};
+}
+
+TEST_F(WholeFileTest, FailedStepsNeverRemoveTheLastCopyOfEitherContents) {
+  const std::string temporary = "a.xml-" + NameOf('A'), backup = "a.xml" + NameOf('B');
+  static const struct {
+    unsigned failing;
+    const char* target;  // What stands under each name afterwards.
+    const char* backup;
+    const char* temporary;
+    bool reported;
+  } kCases[] = {
+      // The old contents go back in place: nothing else is left.
+      {kNewIn, "old", "<missing>", "<missing>", false},
+      // Neither file can take the target's name: both stay, and are named.
+      {kNewIn | kOldBack, "<missing>", "old", "new", true},
+      // The new contents are in place; the backup is the old contents' copy.
+      {kRemoveBackup, "new", "old", "<missing>", true},
+  };
+  SetKeptAsideReporter(RecordKeptAside);
+  SetFailuresForTesting(FailingStep);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.failing);
+    for (const std::string& name : FolderNames(".")) std::filesystem::remove(name);
+    WriteTestFile("a.xml", "old");
+    keptAside.clear();
+    failingSteps = c.failing;
+    ScriptRandomNames({0, 1});
+    EXPECT_FALSE(WriteWholeFile("a.xml", "new", 3));
+    failingSteps = 0;
+    EXPECT_EQ(c.target, ReadTestFile("a.xml"));
+    EXPECT_EQ(c.backup, ReadTestFile(backup));
+    EXPECT_EQ(c.temporary, ReadTestFile(temporary));
+    const std::string newAt = c.temporary == std::string("new") ? temporary : "a.xml";
+    EXPECT_EQ(c.reported ? Names({"a.xml", backup, newAt}) : Names(), keptAside);
+  }
+  SetFailuresForTesting(nullptr);
+  SetKeptAsideReporter(nullptr);
 }
 
 TEST_F(WholeFileTest, BatchReportsWhatItCouldNotReplaceAndDropsWhatWasNotCommitted) {

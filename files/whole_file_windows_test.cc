@@ -1,11 +1,15 @@
-// Whole-file tests of what Windows alone does: the read-only attribute, and
-// names that must be UTF-8 to reach the system.
+// Whole-file tests of what Windows alone does: attributes, names that must be
+// UTF-8 to reach the system, names the system would take for devices or find
+// too long, and files that other programs hold open for a moment.
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "files/testutil_windows.h"
 #include "files/whole_file.h"
 #include "files/whole_file_testutil.h"
 #include "gtest/gtest.h"
@@ -55,6 +59,126 @@ TEST_F(WholeFileTest, NameThatIsNotUtf8IsRefused) {
   EXPECT_FALSE(ReadWholeFile("\xFF.xml", &text));
   EXPECT_EQ("kept", text);
   EXPECT_EQ(Names{}, FolderNames("."));
+}
+
+// A target's attributes and creation time stay as they were: a hidden or
+// system file is not made plain by being rewritten.
+TEST_F(WholeFileTest, RewriteKeepsAttributesAndCreationTime) {
+  static const DWORD kAttributes[] = {
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,                          // 0x22
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,  // 0x26
+      FILE_ATTRIBUTE_ARCHIVE,
+  };
+  // 2001-09-09, long before the test ran.
+  FILETIME created;
+  const uint64_t ticks = 126444672000000000u;
+  created.dwLowDateTime = static_cast<DWORD>(ticks);
+  created.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  for (DWORD attributes : kAttributes) {
+    SCOPED_TRACE(attributes);
+    WriteTestFile("a.xml", "old");
+    ASSERT_TRUE(SetFileAttributesW(FullTestName("a.xml").c_str(), attributes));
+    HANDLE file = CreateFileW(FullTestName("a.xml").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ASSERT_TRUE(SetFileTime(file, &created, nullptr, nullptr));
+    CloseHandle(file);
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(
+        GetFileAttributesExW(FullTestName("a.xml").c_str(), GetFileExInfoStandard, &before));
+    // Wine on Linux keeps no creation time of its own to set.
+    const bool systemSetsCreationTime = CompareFileTime(&before.ftCreationTime, &created) == 0;
+
+    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
+    EXPECT_EQ("new", ReadFullTestFile("a.xml"));
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExW(FullTestName("a.xml").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(attributes, data.dwFileAttributes);
+    if (systemSetsCreationTime) {
+      EXPECT_EQ(0, CompareFileTime(&data.ftCreationTime, &created));
+    }
+    EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+    ASSERT_TRUE(SetFileAttributesW(FullTestName("a.xml").c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
+// The system is handed full "\\?\" names: the names of devices are files
+// like any other.
+TEST_F(WholeFileTest, DeviceNamesAreFiles) {
+  for (const char* name : {"nul.xml", "aux.xml", "com1.xml", "con.xml", "lpt1.xml"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteFullTestFile(name, "old"));
+    String text;
+    ASSERT_TRUE(ReadWholeFile(name, &text));
+    EXPECT_EQ("old", text);
+    ASSERT_TRUE(WriteWholeFile(name, "new", 3));
+    EXPECT_EQ("new", ReadFullTestFile(name));
+    EXPECT_EQ(Names{name}, FolderNames("."));
+    // Removed here: the test folder's own clean-up may not reach such a name.
+    EXPECT_TRUE(DeleteFileW(FullTestName(name).c_str()));
+  }
+}
+
+// A folder deeper than the 260 characters of the system's old limit.
+TEST_F(WholeFileTest, LongPathsAreReadAndWritten) {
+  std::string folder;
+  for (int depth = 0; depth < 6; ++depth) {
+    folder += (depth == 0 ? "" : "\\") + std::string(60, static_cast<char>('a' + depth));
+    ASSERT_TRUE(CreateDirectoryW(FullTestName(folder).c_str(), nullptr)) << depth;
+  }
+  std::string path = folder + "\\a.xml";
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  ASSERT_TRUE(WriteWholeFile(path, "old", 3));
+  ASSERT_TRUE(WriteWholeFile(path, "new", 3));
+  String text;
+  ASSERT_TRUE(ReadWholeFile(path.c_str(), &text));
+  EXPECT_EQ("new", text);
+  EXPECT_EQ("new", ReadFullTestFile(folder + "\\a.xml"));
+  ASSERT_TRUE(DeleteFileW(FullTestName(folder + "\\a.xml").c_str()));
+  for (; !folder.empty(); folder.resize(folder.size() < 61 ? 0 : folder.size() - 61)) {
+    EXPECT_TRUE(RemoveDirectoryW(FullTestName(folder).c_str())) << folder.size();
+  }
+}
+
+// Another program holds `name` open without sharing it, from now for `ms`
+// milliseconds, as virus scanners and sync clients do with new files.
+class CHeldOpen {
+ public:
+  CHeldOpen(const std::string& name, int ms) {
+    handle = CreateFileW(FullTestName(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, handle) << name;
+    closer = std::thread([this, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      CloseHandle(handle);
+    });
+  }
+  ~CHeldOpen() { closer.join(); }
+
+ private:
+  HANDLE handle;
+  std::thread closer;
+};
+
+TEST_F(WholeFileTest, FilesHeldOpenForAMomentAreWaitedFor) {
+  WriteTestFile("a.xml", "old");
+  {
+    // Held while it is read, then while it is moved aside.
+    CHeldOpen held("a.xml", 300);
+    String text;
+    ASSERT_TRUE(ReadWholeFile("a.xml", &text));
+    EXPECT_EQ("old", text);
+    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
+  }
+  EXPECT_EQ("new", ReadFullTestFile("a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  {
+    // Held for longer than is waited: the write fails, nothing is left beside.
+    CHeldOpen held("a.xml", 2500);
+    EXPECT_FALSE(WriteWholeFile("a.xml", "newer", 5));
+  }
+  EXPECT_EQ("new", ReadFullTestFile("a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
 }  // namespace

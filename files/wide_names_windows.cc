@@ -1,6 +1,10 @@
 #include "files/wide_names_windows.h"
 
+#include <windows.h>
+
 #include <cstdint>
+#include <cwchar>
+#include <vector>
 
 #include "files/code_page.h"
 
@@ -50,4 +54,111 @@ std::string WideToUtf8(const wchar_t* wide) {
     }
   }
   return utf8;
+}
+
+namespace {
+
+const wchar_t kExtendedPrefix[] = L"\\\\?\\";
+const wchar_t kExtendedUncPrefix[] = L"\\\\?\\UNC\\";
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+bool IsDrive(const std::wstring& path) {
+  return path.size() >= 2 && path[1] == L':' &&
+         ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
+// The end of the name that starts at `from` (the next separator, or the end).
+size_t NameEnd(const std::wstring& path, size_t from) {
+  while (from < path.size() && !IsSeparator(path[from])) ++from;
+  return from;
+}
+
+// Splits a full path into its root in the extended form ("\\?\C:" or
+// "\\?\UNC\server\share") and the steps after it; false when the path is not
+// full. The extended form of a full path is taken apart too.
+bool SplitRoot(const std::wstring& path, std::wstring* root, std::wstring* rest) {
+  std::wstring plain = path;
+  if (StartsWith(path, kExtendedUncPrefix)) {
+    plain = L"\\\\" + path.substr(std::wcslen(kExtendedUncPrefix));
+  } else if (StartsWith(path, kExtendedPrefix)) {
+    plain = path.substr(std::wcslen(kExtendedPrefix));
+  }
+  if (plain.size() >= 2 && IsSeparator(plain[0]) && IsSeparator(plain[1])) {
+    const size_t server = NameEnd(plain, 2);
+    const size_t share = NameEnd(plain, server + 1);
+    if (server == 2 || server >= plain.size() || share == server + 1) return false;
+    *root = kExtendedUncPrefix + plain.substr(2, server - 2) + L"\\" +
+            plain.substr(server + 1, share - server - 1);
+    *rest = plain.substr(share);
+    return true;
+  }
+  if (IsDrive(plain) && plain.size() >= 3 && IsSeparator(plain[2])) {
+    *root = kExtendedPrefix + plain.substr(0, 2);
+    *rest = plain.substr(2);
+    return true;
+  }
+  return false;
+}
+
+// The steps of `rest` with "." and ".." resolved, each after a "\".
+std::wstring ResolvedSteps(const std::wstring& rest) {
+  std::vector<std::wstring> steps;
+  for (size_t start = 0; start < rest.size();) {
+    const size_t end = NameEnd(rest, start);
+    const std::wstring step = rest.substr(start, end - start);
+    if (step == L"..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != L".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  if (steps.empty()) return L"\\";
+  std::wstring resolved;
+  for (const std::wstring& step : steps) resolved += L"\\" + step;
+  return resolved;
+}
+
+}  // namespace
+
+std::wstring ExtendedPath(const std::wstring& path, const std::wstring& currentFolder) {
+  if (StartsWith(path, kExtendedPrefix) || StartsWith(path, L"\\\\.\\")) return path;
+  std::wstring root, rest;
+  if (!SplitRoot(path, &root, &rest)) {
+    std::wstring folderRest;
+    if (!SplitRoot(currentFolder, &root, &folderRest)) return path;
+    const bool sameDrive = IsDrive(path) && root.size() == std::wcslen(kExtendedPrefix) + 2 &&
+                           (root[std::wcslen(kExtendedPrefix)] | 0x20) == (path[0] | 0x20);
+    if (!path.empty() && IsSeparator(path[0])) {
+      rest = path;  // From the root of the current folder's drive.
+    } else if (sameDrive) {
+      rest = folderRest + L"\\" + path.substr(2);
+    } else if (IsDrive(path)) {
+      root = kExtendedPrefix + path.substr(0, 2);
+      rest = path.substr(2);
+    } else {
+      rest = folderRest + L"\\" + path;
+    }
+  }
+  return root + ResolvedSteps(rest);
+}
+
+bool SystemName(const char* path, std::wstring* name) {
+  std::wstring wide;
+  if (!Utf8ToWide(path, &wide)) return false;
+  std::wstring folder(MAX_PATH, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]);
+  if (length >= folder.size()) {
+    folder.resize(length);
+    length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]);
+  }
+  if (length == 0 || length >= folder.size()) return false;
+  folder.resize(length);
+  *name = ExtendedPath(wide, folder);
+  return true;
 }

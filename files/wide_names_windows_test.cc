@@ -42,4 +42,40 @@ TEST(WideNamesTest, RefusesWhatIsNotUtf8) {
   }
 }
 
+TEST(WideNamesTest, ExtendedPathIsFullAndResolved) {
+  static const struct {
+    const wchar_t* path;
+    const wchar_t* folder;
+    const wchar_t* extended;
+  } kCases[] = {
+      // Relative names start at the current folder, in either of its forms.
+      {L"a.xml", L"C:\\work", L"\\\\?\\C:\\work\\a.xml"},
+      {L"nul.xml", L"C:\\work\\", L"\\\\?\\C:\\work\\nul.xml"},
+      {L"./sub/../a.xml", L"C:\\work", L"\\\\?\\C:\\work\\a.xml"},
+      {L".", L"C:\\work", L"\\\\?\\C:\\work"},
+      {L"..\\..\\..", L"C:\\work", L"\\\\?\\C:\\"},
+      {L"a.xml", L"\\\\?\\C:\\work", L"\\\\?\\C:\\work\\a.xml"},
+      {L"a.xml", L"\\\\server\\share\\work", L"\\\\?\\UNC\\server\\share\\work\\a.xml"},
+      {L"a.xml", L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share\\a.xml"},
+      // From the root of the current folder's drive or share.
+      {L"\\a.xml", L"C:\\work", L"\\\\?\\C:\\a.xml"},
+      {L"/a.xml", L"\\\\server\\share\\work", L"\\\\?\\UNC\\server\\share\\a.xml"},
+      // Drive-relative: the current folder on its drive, another drive's root.
+      {L"c:a.xml", L"C:\\work", L"\\\\?\\C:\\work\\a.xml"},
+      {L"D:a.xml", L"C:\\work", L"\\\\?\\D:\\a.xml"},
+      // Full paths, whatever the current folder.
+      {L"D:\\x/./y\\..\\aux.xml", L"C:\\work", L"\\\\?\\D:\\x\\aux.xml"},
+      {L"\\\\srv\\sh\\x\\a.xml", L"C:\\work", L"\\\\?\\UNC\\srv\\sh\\x\\a.xml"},
+      {L"//srv/sh", L"C:\\work", L"\\\\?\\UNC\\srv\\sh\\"},
+      // Already in the system's own forms: as they are.
+      {L"\\\\?\\C:\\a\\..\\b.xml", L"D:\\", L"\\\\?\\C:\\a\\..\\b.xml"},
+      {L"\\\\?\\UNC\\srv\\sh\\a.xml", L"D:\\", L"\\\\?\\UNC\\srv\\sh\\a.xml"},
+      {L"\\\\.\\pipe\\x", L"D:\\", L"\\\\.\\pipe\\x"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(WideToUtf8(c.path) + " from " + WideToUtf8(c.folder));
+    EXPECT_EQ(WideToUtf8(c.extended), WideToUtf8(ExtendedPath(c.path, c.folder).c_str()));
+  }
+}
+
 }  // namespace

@@ -65,6 +65,46 @@ bool TitleWidth(const char* format, unsigned* width) {
   return true;
 }
 
+// The thread, date and time columns of a plain calendar time, written at
+// `out` (kClockColumnsSize bytes at most); returns their length.
+constexpr size_t kClockColumnsSize = 80;
+size_t ClockColumns(uint32_t flags, uint32_t threadId, const struct tm& local, char* out) {
+  char* end = out;
+  if (flags & kLogColumnThread) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < 8; ++i) *end++ = kHex[(threadId >> (28 - 4 * i)) & 0xF];
+    *end++ = ' ';
+  }
+  if (flags & kLogColumnDate) {
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_year + 1900), 4, ' ');
+    *end++ = '/';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_mon + 1), 2, '0');
+    *end++ = '/';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_mday), 2, '0');
+    *end++ = ' ';
+  }
+  if (flags & kLogColumnTime) {
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_hour), 2, ' ');
+    *end++ = ':';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_min), 2, '0');
+    *end++ = ':';
+    end = PutDecimal(end, static_cast<unsigned>(local.tm_sec), 2, '0');
+    if (!(flags & (kLogColumnMs | kLogColumnUs))) *end++ = ' ';
+  }
+  return static_cast<size_t>(end - out);
+}
+
+// Those columns change once a second at most: each thread keeps the last
+// ones it wrote, with what they were made from.
+struct TClockCache {
+  bool valid = false;
+  uint32_t flags = 0;
+  uint32_t threadId = 0;
+  int fields[6] = {};
+  size_t length = 0;
+  char text[kClockColumnsSize];
+};
+
 }  // namespace
 
 size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* buffer,
@@ -79,38 +119,39 @@ size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* b
 
   char column[48];
   char* end;
-  if (flags & kLogColumnThread) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = 0; i < 8; ++i) column[i] = kHex[(input.threadId >> (28 - 4 * i)) & 0xF];
-    column[8] = ' ';
-    Put(buffer, size, &length, column, 9);
-  }
   // A calendar time out of the usual ranges goes the slow way.
   const bool plain = local.tm_year >= -1900 && local.tm_mon >= 0 && local.tm_mday >= 0 &&
                      local.tm_hour >= 0 && local.tm_min >= 0 && local.tm_sec >= 0;
-  if ((flags & kLogColumnDate) && plain) {
-    end = PutDecimal(column, static_cast<unsigned>(local.tm_year + 1900), 4, ' ');
-    *end++ = '/';
-    end = PutDecimal(end, static_cast<unsigned>(local.tm_mon + 1), 2, '0');
-    *end++ = '/';
-    end = PutDecimal(end, static_cast<unsigned>(local.tm_mday), 2, '0');
-    *end++ = ' ';
-    Put(buffer, size, &length, column, static_cast<size_t>(end - column));
-  } else if (flags & kLogColumnDate) {
-    Append(buffer, size, &length, "%4i/%02i/%02i ", local.tm_year + 1900, local.tm_mon + 1,
-           local.tm_mday);
-  }
-  if ((flags & kLogColumnTime) && plain) {
-    end = PutDecimal(column, static_cast<unsigned>(local.tm_hour), 2, ' ');
-    *end++ = ':';
-    end = PutDecimal(end, static_cast<unsigned>(local.tm_min), 2, '0');
-    *end++ = ':';
-    end = PutDecimal(end, static_cast<unsigned>(local.tm_sec), 2, '0');
-    if (!fraction) *end++ = ' ';
-    Put(buffer, size, &length, column, static_cast<size_t>(end - column));
-  } else if (flags & kLogColumnTime) {
-    Append(buffer, size, &length, "%2i:%02i:%02i%s", local.tm_hour, local.tm_min, local.tm_sec,
-           fraction ? "" : " ");
+  if (plain) {
+    constexpr uint32_t kClockFlags =
+        kLogColumnThread | kLogColumnDate | kLogColumnTime | kLogColumnMs | kLogColumnUs;
+    const uint32_t clockFlags = flags & kClockFlags;
+    const uint32_t threadId = flags & kLogColumnThread ? input.threadId : 0;
+    const int fields[6] = {local.tm_year, local.tm_mon, local.tm_mday,
+                           local.tm_hour, local.tm_min, local.tm_sec};
+    thread_local TClockCache cache;
+    if (!cache.valid || cache.flags != clockFlags || cache.threadId != threadId ||
+        std::memcmp(cache.fields, fields, sizeof fields) != 0) {
+      cache.length = ClockColumns(clockFlags, threadId, local, cache.text);
+      cache.flags = clockFlags;
+      cache.threadId = threadId;
+      std::memcpy(cache.fields, fields, sizeof fields);
+      cache.valid = true;
+    }
+    Put(buffer, size, &length, cache.text, cache.length);
+  } else {
+    if (flags & kLogColumnThread) {
+      const size_t count = ClockColumns(kLogColumnThread, input.threadId, local, column);
+      Put(buffer, size, &length, column, count);
+    }
+    if (flags & kLogColumnDate) {
+      Append(buffer, size, &length, "%4i/%02i/%02i ", local.tm_year + 1900, local.tm_mon + 1,
+             local.tm_mday);
+    }
+    if (flags & kLogColumnTime) {
+      Append(buffer, size, &length, "%2i:%02i:%02i%s", local.tm_hour, local.tm_min, local.tm_sec,
+             fraction ? "" : " ");
+    }
   }
   if (fraction) {
     column[0] = '.';

@@ -15,10 +15,15 @@ uint32_t LogThreadId();
 
 // Converts `seconds` since 1970 to local calendar time in `local`, safely from
 // any thread. False (and `local` zeroed) when the time cannot be converted.
+// The zone is the system's: TZ where the C library reads it (POSIX), the
+// system's own setting on Windows, where TZ is ignored as other programs
+// there ignore it.
 bool LogLocalTime(time_t seconds, struct tm* local);
 
 // For tests: sets the time zone that LogLocalTime uses, in the form of the
-// TZ variable ("UTC0"), or the system's own again when `zone` is null.
+// TZ variable ("UTC0", "XYZ-3"), or the system's own again when `zone` is
+// null. On Windows only that form, a fixed offset in hours, is understood,
+// and TZ itself is left alone.
 void LogSetTimeZoneForTesting(const char* zone);
 
 #endif  // XMLTR_LOG_LOG_PLATFORM_H_

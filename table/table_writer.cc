@@ -14,6 +14,12 @@
 // - a row whose last cells cannot be cut from each other ends after its last
 //   non-empty cell; the reader leaves the languages after it without a pair,
 //   which is written as an empty cell again.
+// Up to its last value, a row holds nothing but its values, commas, white
+// space and a pair of quotes around each cell. So a line feed where the
+// values before it balance their parentheses always ends the line (brackets
+// put around a cell's quotes would be read into its value), and a sentence
+// with an odd double quote that no backslash escapes leaves every later
+// comma quoted.
 // Where no form reads back (a line feed outside brackets, an odd double
 // quote in the sentence), the row is written with the cells it cannot carry
 // left empty, or with the sentence alone as the only cell of its row after

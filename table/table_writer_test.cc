@@ -141,16 +141,20 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       // non-empty cell, which then ends the row.
       {"Path", "C:\\", "Путь", TTableWarning::kDuplicated, "C:\\", "Путь"},
       {"Size", "5\"", "", TTableWarning::kDuplicated, "5\"", nullptr},
+      // An odd quote after a backslash does not open a quoted stretch, so its
+      // row is whole.
+      {"5\\\" wide", "", "5\\\" шириной", TTableWarning::kDuplicated, "", "5\\\" шириной"},
       // An odd quote in the sentence: the sentence alone, after every other
       // row (the translated ones first), and its translations lost.
       {"5\" floppy", nullptr, nullptr, TTableWarning::kDuplicated, nullptr, nullptr},
       {"3\" disk", "", "3\" диск", TTableWarning::kTranslationsNotKept, nullptr, nullptr},
       // A line feed outside brackets ends a line: a translation holding one
       // is lost (the others stay), a sentence holding one has no row, nor
-      // has the empty one.
+      // has one with an odd quote and a lone bracket, nor the empty one.
       {"Two lines", "", "Строка\nстрока", TTableWarning::kTranslationsNotKept, "", ""},
       {"Hello", "Hi\nthere", "Привет", TTableWarning::kTranslationsNotKept, "", "Привет"},
       {"Line one\r\nLine two", nullptr, nullptr, TTableWarning::kSentenceNotKept},
+      {"5\" (approx", nullptr, nullptr, TTableWarning::kSentenceNotKept},
       {"", nullptr, nullptr, TTableWarning::kSentenceNotKept},
       {"Plain", "", "Просто", TTableWarning::kDuplicated, "", "Просто"},
   };
@@ -173,6 +177,7 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       "\"Say \"hi\", [x] {y}\r\",\"it's\",\"Скажи \"привет\"\"\n"
       "\"Path\",C:\\,\"Путь\"\n"
       "\"Size\",\"5\"\"\n"
+      "\"5\\\" wide\",\"\",\"5\\\" шириной\"\n"
       "\"Two lines\",\"\",\"\"\n"
       "\"Hello\",\"\",\"Привет\"\n"
       "\"Plain\",\"\",\"Просто\"\n"
