@@ -36,7 +36,10 @@ class CQuotedMatcher {
     kStepByStep,  // One ReplaceAll per step that occurs.
   };
 
-  explicit CQuotedMatcher(const std::list<Pair>& pairs);
+  // Translations of longKey bytes or more that hold a quote are looked for
+  // by ReplaceAll alone; tests lower it to reach that way with small inputs.
+  static constexpr size_t kLongKey = 1024;
+  explicit CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey = kLongKey);
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
@@ -123,6 +126,8 @@ class CQuotedMatcher {
   // (empty when there are too many to list).
   std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
+  // Every step of the translations that are too long for the automaton.
+  std::vector<uint32_t> longSteps_;
   // Per step (two per pair): WhatMayFollow, worked out once.
   std::vector<uint8_t> afterStep_;
 
