@@ -204,6 +204,23 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
       queue.push_back(child);
     }
   }
+  // Full rows of transitions, failures included, for the states a scan
+  // passes most, the shallow ones (the first bytes of every form): as many as
+  // a byte per state allows, 256 at least, so that a small automaton is all
+  // rows.
+  const size_t rows = std::max<size_t>(256, states_.size() / 1024);
+  denseRow_.assign(states_.size(), kNone);
+  for (const uint32_t state : queue) {
+    if (dense_.size() / 256 == rows) break;
+    const size_t row = dense_.size();
+    for (unsigned symbol = 0; symbol < 256; ++symbol) {
+      const uint32_t child = Child(state, static_cast<unsigned char>(symbol));
+      dense_.push_back(child != 0 || state == 0
+                           ? child
+                           : Next(states_[state].fail, static_cast<unsigned char>(symbol)));
+    }
+    denseRow_[state] = static_cast<uint32_t>(row / 256);
+  }
   // Chains: a state with one child is followed by that child, and so on, so
   // the chain's symbols are consecutive edges.
   const uint32_t count = static_cast<uint32_t>(states_.size() - 1);
@@ -239,8 +256,11 @@ inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) cons
 
 inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
   for (;;) {
+    // The root has a row: the loop ends there at the latest.
+    const uint32_t row = denseRow_[state];
+    if (row != kNone) return dense_[size_t{row} * 256 + symbol];
     const uint32_t child = Child(state, symbol);
-    if (child != 0 || state == 0) return child;
+    if (child != 0) return child;
     state = states_[state].fail;
   }
 }

@@ -154,6 +154,9 @@ class CQuotedMatcher {
   std::vector<TState> states_;       // One more at the end, for edgeBegin.
   std::vector<uint8_t> edgeSymbol_;  // Per edge.
   std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
+  // Per state: its row in dense_ (256 next states), or UINT32_MAX.
+  std::vector<uint32_t> denseRow_;
+  std::vector<uint32_t> dense_;
   // Per state: how many states follow it in a chain of single children that
   // report nothing (up to 255). Their symbols are the state's next edges.
   std::vector<uint8_t> silentRun_;
