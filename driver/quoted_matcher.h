@@ -17,10 +17,11 @@
 // then every "T" becomes "S", each as one ReplaceAll call, so a later pair sees
 // the text as the earlier ones left it. Apply() gives exactly that result, but
 // finds in one pass over the text which quoted translations occur: a pair
-// whose quoted forms do not occur costs nothing. Whatever the table and the
-// text, Apply() costs at most a small constant times the plain pair-by-pair
-// algorithm on the same input, and its memory a small constant times the
-// text's and the table's.
+// whose quoted forms do not occur costs nothing (save one with a long
+// translation holding a quote, which costs a search, as in the plain
+// algorithm). Whatever the table and the text, Apply() costs at most a small
+// constant times the plain pair-by-pair algorithm on the same input, and its
+// memory a small constant times the text's and the table's.
 //
 // Keeps pointers into `pairs`: the list must outlive the matcher, and neither
 // the list nor its strings may change while the matcher is in use.
