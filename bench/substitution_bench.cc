@@ -2,7 +2,8 @@
 // 2,000 to 200,000 pairs: building the matcher (once per run) and applying it
 // (once per file), beside the plain algorithm of two ReplaceAll calls per pair.
 // Then hostile shapes, each beside the plain algorithm on the same input: the
-// matcher must stay within a small constant of it.
+// matcher must stay within a small constant of it, built for the file
+// (BM_HostileMatcher) and built once beforehand (BM_HostileApply).
 
 #include <benchmark/benchmark.h>
 
@@ -225,6 +226,20 @@ void BM_HostileMatcher(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostileMatcher)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
+
+// The matcher built once, as rewrite mode does for a run's files: applying it
+// alone.
+void BM_HostileApply(benchmark::State& state) {
+  const THostile& hostile = Hostile(state.range(0));
+  state.SetLabel(hostile.name);
+  const CQuotedMatcher matcher(hostile.pairs);
+  for (auto _ : state) {
+    String copy = hostile.text;
+    matcher.Apply(&copy);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_HostileApply)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_HostilePlain(benchmark::State& state) {
   const THostile& hostile = Hostile(state.range(0));

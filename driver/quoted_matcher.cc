@@ -19,7 +19,11 @@
 // Finding forms. When T holds no quote byte, its two quotes are quote bytes
 // that follow each other in the text, so every stretch between two such
 // quotes is looked up in a hash of those translations. The other forms, both
-// quoted forms of each translation, are keys of an automaton (Aho-Corasick).
+// quoted forms of each translation, are keys of an automaton (Aho-Corasick),
+// save long ones (longKey bytes and more): a byte-wise scan pays for every
+// byte of them, and ReplaceAll's search skips along them far faster. Their
+// steps are simply run, each one ReplaceAll, as the plain algorithm does, so
+// a table with one goes step by step.
 //
 // Apply() scans the text once and records the occurrences while they take
 // less room than the text; past that, it only notes which forms occur (each
@@ -81,11 +85,12 @@ struct CQuotedMatcher::TSpan {
   uint32_t step;
 };
 
-CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
+CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
   // Keys of the automaton: the quoted forms of the translations that hold a
   // quote, each with its step. A pair whose translation is empty, or equal
   // to its sentence, never changes the text: it gets none.
   std::vector<std::pair<std::string, uint32_t>> keys;
+  std::vector<uint32_t> long_pairs;  // First pairs of their translation.
   pairs_.reserve(pairs.size());
   nextDup_.reserve(pairs.size());
   lastDup_.reserve(pairs.size());
@@ -117,6 +122,10 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
       continue;
     }
+    if (translation.size() >= longKey) {
+      long_pairs.push_back(index);
+      continue;
+    }
     for (const char quote : {'\'', '"'}) {
       keys.emplace_back(quote + translation + quote, 2 * index + (quote == '"' ? 1 : 0));
     }
@@ -135,6 +144,12 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
   if (manyInnerQuotes_) afterInnerQuote_.clear();
   for (size_t pair = pairs_.size(); pair-- > 0;) {
     if (nextDup_[pair] >= 0) lastDup_[pair] = lastDup_[nextDup_[pair]];
+  }
+  for (int64_t pair : long_pairs) {
+    for (; pair >= 0; pair = nextDup_[pair]) {
+      longSteps_.push_back(2 * static_cast<uint32_t>(pair));
+      longSteps_.push_back(2 * static_cast<uint32_t>(pair) + 1);
+    }
   }
   std::sort(keys.begin(), keys.end());
 
@@ -197,6 +212,23 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs) {
       queue.push_back(child);
     }
   }
+  // Full rows of transitions, failures included, for the states a scan
+  // passes most, the shallow ones (the first bytes of every form): as many as
+  // a byte per state allows, 256 at least, so that a small automaton is all
+  // rows.
+  const size_t rows = std::max<size_t>(256, states_.size() / 1024);
+  denseRow_.assign(states_.size(), kNone);
+  for (const uint32_t state : queue) {
+    if (dense_.size() / 256 == rows) break;
+    const size_t row = dense_.size();
+    for (unsigned symbol = 0; symbol < 256; ++symbol) {
+      const uint32_t child = Child(state, static_cast<unsigned char>(symbol));
+      dense_.push_back(child != 0 || state == 0
+                           ? child
+                           : Next(states_[state].fail, static_cast<unsigned char>(symbol)));
+    }
+    denseRow_[state] = static_cast<uint32_t>(row / 256);
+  }
   // Chains: a state with one child is followed by that child, and so on, so
   // the chain's symbols are consecutive edges.
   const uint32_t count = static_cast<uint32_t>(states_.size() - 1);
@@ -232,8 +264,11 @@ inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) cons
 
 inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
   for (;;) {
+    // The root has a row: the loop ends there at the latest.
+    const uint32_t row = denseRow_[state];
+    if (row != kNone) return dense_[size_t{row} * 256 + symbol];
     const uint32_t child = Child(state, symbol);
-    if (child != 0 || state == 0) return child;
+    if (child != 0) return child;
     state = states_[state].fail;
   }
 }
@@ -396,7 +431,7 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
   // Every occurrence, of every pair of its form, while they take less room
   // than the text (a TMatch is 16 bytes); after that, the forms that occur,
   // each passed once.
-  const size_t limit = way == TWay::kStepByStep ? 0 : text->size() / 16 + 16;
+  const size_t limit = way == TWay::kStepByStep || !longSteps_.empty() ? 0 : text->size() / 16 + 16;
   std::vector<TMatch> matches;
   bool complete = true;
   TSeen seen;
@@ -416,8 +451,8 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
     return true;
   };
   Scan(text->data(), text->size(), &seen, record);
-  if (complete && matches.empty()) return;
-  if (complete) {
+  if (complete && matches.empty() && longSteps_.empty()) return;
+  if (complete && !matches.empty()) {
     std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
       return a.step < b.step || (a.step == b.step && a.start < b.start);
     });
@@ -433,6 +468,7 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
     }
   }
   for (const TMatch& match : matches) steps.push_back(match.step);
+  steps.insert(steps.end(), longSteps_.begin(), longSteps_.end());
   ApplyStepByStep(text, steps, &seen, changes);
 }
 

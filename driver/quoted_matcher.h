@@ -18,10 +18,11 @@
 // then every "T" becomes "S", each as one ReplaceAll call, so a later pair sees
 // the text as the earlier ones left it. Apply() gives exactly that result, but
 // finds in one pass over the text which quoted translations occur: a pair
-// whose quoted forms do not occur costs nothing. Whatever the table and the
-// text, Apply() costs at most a small constant times the plain pair-by-pair
-// algorithm on the same input, and its memory a small constant times the
-// text's and the table's.
+// whose quoted forms do not occur costs nothing (save one with a long
+// translation holding a quote, which costs a search, as in the plain
+// algorithm). Whatever the table and the text, Apply() costs at most a small
+// constant times the plain pair-by-pair algorithm on the same input, and its
+// memory a small constant times the text's and the table's.
 //
 // Keeps pointers into `pairs`: the list must outlive the matcher, and neither
 // the list nor its strings may change while the matcher is in use.
@@ -37,7 +38,10 @@ class CQuotedMatcher {
     kStepByStep,  // One ReplaceAll per step that occurs.
   };
 
-  explicit CQuotedMatcher(const std::list<Pair>& pairs);
+  // Translations of longKey bytes or more that hold a quote are looked for
+  // by ReplaceAll alone; tests lower it to reach that way with small inputs.
+  static constexpr size_t kLongKey = 1024;
+  explicit CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey = kLongKey);
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
@@ -129,6 +133,8 @@ class CQuotedMatcher {
   // (empty when there are too many to list).
   std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
+  // Every step of the translations that are too long for the automaton.
+  std::vector<uint32_t> longSteps_;
   // Per step (two per pair): WhatMayFollow, worked out once.
   std::vector<uint8_t> afterStep_;
 
@@ -155,6 +161,9 @@ class CQuotedMatcher {
   std::vector<TState> states_;       // One more at the end, for edgeBegin.
   std::vector<uint8_t> edgeSymbol_;  // Per edge.
   std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
+  // Per state: its row in dense_ (256 next states), or UINT32_MAX.
+  std::vector<uint32_t> denseRow_;
+  std::vector<uint32_t> dense_;
   // Per state: how many states follow it in a chain of single children that
   // report nothing (up to 255). Their symbols are the state's next edges.
   std::vector<uint8_t> silentRun_;

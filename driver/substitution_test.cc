@@ -188,22 +188,27 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     Case random(seed);
     const Pairs pairs = random.MakePairs();
+    // Also with translations of 3 bytes and more that hold a quote left to
+    // ReplaceAll, as long ones are.
     const CQuotedMatcher matcher(pairs);
+    const CQuotedMatcher short_keys(pairs, 3);
     for (int round = 0; round < 3; ++round) {
       const String text = random.Text(pairs);
       const String expected = PlainSubstitute(text, pairs);
       for (const Way way : {Way::kChoose, Way::kRecorded, Way::kStepByStep}) {
-        String result = text;
-        matcher.Apply(&result, way);
-        String tracked = text;
-        std::vector<TTextChange> changes;
-        matcher.Apply(&tracked, way, &changes);
-        const std::string wrong =
-            tracked != result ? "tracked " + Quoted(tracked) : WrongPlaces(text, tracked, changes);
-        if (result != expected || !wrong.empty()) {
+        for (const CQuotedMatcher* tried : {&matcher, &short_keys}) {
+          String result = text;
+          tried->Apply(&result, way);
+          String tracked = text;
+          std::vector<TTextChange> changes;
+          tried->Apply(&tracked, way, &changes);
+          const std::string wrong = tracked != result ? "tracked " + Quoted(tracked)
+                                                      : WrongPlaces(text, tracked, changes);
+          if (result == expected && wrong.empty()) continue;
           std::string list;
           for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " pairs " << list
+          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " long keys from "
+                        << (tried == &matcher ? CQuotedMatcher::kLongKey : 3) << " pairs " << list
                         << " text " << Quoted(text) << " expected " << Quoted(expected) << " got "
                         << Quoted(result) << " " << wrong;
           return changed;

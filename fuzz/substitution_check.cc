@@ -83,14 +83,18 @@ std::string CheckSubstitution(const uint8_t* data, size_t size) {
   if (result != expected) {
     return "substitution: got " + Printable(result) + ", expected " + Printable(expected);
   }
-  // Each of the matcher's ways, whichever rewrite mode would take.
-  const CQuotedMatcher matcher(pairs);
-  for (const auto way : {CQuotedMatcher::TWay::kRecorded, CQuotedMatcher::TWay::kStepByStep}) {
-    result = text;
-    matcher.Apply(&result, way);
-    if (result != expected) {
-      return "matcher, way " + std::to_string(static_cast<int>(way)) + ": got " +
-             Printable(result) + ", expected " + Printable(expected);
+  // Each of the matcher's ways, whichever rewrite mode would take; also with
+  // translations of 3 bytes and more that hold a quote taken as long ones.
+  for (const size_t long_key : {CQuotedMatcher::kLongKey, size_t{3}}) {
+    const CQuotedMatcher matcher(pairs, long_key);
+    for (const auto way : {CQuotedMatcher::TWay::kRecorded, CQuotedMatcher::TWay::kStepByStep}) {
+      result = text;
+      matcher.Apply(&result, way);
+      if (result != expected) {
+        return "matcher, long keys from " + std::to_string(long_key) + ", way " +
+               std::to_string(static_cast<int>(way)) + ": got " + Printable(result) +
+               ", expected " + Printable(expected);
+      }
     }
   }
 
