@@ -307,21 +307,22 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   const DWORD attributes = replaces && (modelData.dwFileAttributes & kept) != 0
                                ? modelData.dwFileAttributes & kept
                                : FILE_ATTRIBUTE_NORMAL;
-  // CREATE_NEW fails on any name that is taken; a link there is the entry
-  // itself and is never followed. Nobody else opens the file while it is
-  // written.
   // Its access list too, where the target has one of its own; the right to
   // set it is asked for when the file is created. The data matter more: a
-  // file that cannot take the list is written with the one its folder hands
-  // down.
+  // file that cannot be created with that right, or cannot take the list, is
+  // written with the list its folder hands down.
   std::unique_ptr<CAccessList> accessList;
   if (replaces) accessList.reset(new CAccessList(modelName));
   const bool keepsList = accessList && accessList->Kept();
+  // CREATE_NEW fails on any name that is taken; a link there is the entry
+  // itself and is never followed. Nobody else opens the file while it is
+  // written.
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   for (int i = keepsList ? 0 : 1; i < 2 && handle == INVALID_HANDLE_VALUE; ++i) {
     handle = RetriedCreateFile(name, GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0), 0, CREATE_NEW,
                                attributes | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle != INVALID_HANDLE_VALUE) break;
     error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) break;
   }
