@@ -10,6 +10,7 @@
 
 #include <windows.h>
 // windows.h first: bcrypt.h needs its types.
+#include <aclapi.h>
 #include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -233,6 +235,61 @@ int64_t ReadSome(int file, void* data, size_t size) {
   return _read(file, data, static_cast<unsigned>(size < kMaxRequest ? size : kMaxRequest));
 }
 
+// The access list of a file, kept to be handed to the file that replaces it.
+// Only a list the folder would not hand down anyway is kept: one that is
+// protected from the folder's, or that has entries of its own.
+class CAccessList {
+ public:
+  explicit CAccessList(const std::wstring& model) {
+    PACL list = nullptr;
+    if (GetNamedSecurityInfoW(model.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+      descriptor = nullptr;
+      return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    // No list at all opens the file to everyone: that is not handed on.
+    if (list == nullptr || !GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+        (control & SE_DACL_PRESENT) == 0) {
+      return;
+    }
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    bool ownEntries = false;
+    for (DWORD i = 0; i < list->AceCount && !ownEntries; ++i) {
+      ACE_HEADER* entry = nullptr;
+      if (GetAce(list, i, reinterpret_cast<void**>(&entry)) &&
+          (entry->AceFlags & INHERITED_ACE) == 0) {
+        ownEntries = true;
+      }
+    }
+    if (isProtected || ownEntries) this->list = list;
+  }
+  ~CAccessList() {
+    if (descriptor != nullptr) LocalFree(descriptor);
+  }
+  CAccessList(const CAccessList&) = delete;
+  CAccessList& operator=(const CAccessList&) = delete;
+
+  // Whether there is a list to hand on.
+  bool Kept() const { return list != nullptr; }
+
+  // Gives the list to the file open in `handle` (with WRITE_DAC); false when
+  // the system refuses it.
+  bool HandTo(HANDLE handle) const {
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr) ==
+           ERROR_SUCCESS;
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL list = nullptr;
+  bool isProtected = false;
+};
+
 int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   *nameTaken = false;
   std::wstring name, modelName;
@@ -250,16 +307,30 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   const DWORD attributes = replaces && (modelData.dwFileAttributes & kept) != 0
                                ? modelData.dwFileAttributes & kept
                                : FILE_ATTRIBUTE_NORMAL;
+  // Its access list too, where the target has one of its own; the right to
+  // set it is asked for when the file is created. The data matter more: a
+  // file that cannot be created with that right, or cannot take the list, is
+  // written with the list its folder hands down.
+  std::unique_ptr<CAccessList> accessList;
+  if (replaces) accessList.reset(new CAccessList(modelName));
+  const bool keepsList = accessList && accessList->Kept();
   // CREATE_NEW fails on any name that is taken; a link there is the entry
   // itself and is never followed. Nobody else opens the file while it is
   // written.
-  HANDLE handle = RetriedCreateFile(name, GENERIC_WRITE, 0, CREATE_NEW,
-                                    attributes | FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+  for (int i = keepsList ? 0 : 1; i < 2 && handle == INVALID_HANDLE_VALUE; ++i) {
+    handle = RetriedCreateFile(name, GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0), 0, CREATE_NEW,
+                               attributes | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle != INVALID_HANDLE_VALUE) break;
+    error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) break;
+  }
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
     *nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     return -1;
   }
+  if (keepsList) accessList->HandTo(handle);
   // And the time it was first created, as if it had only been rewritten.
   if (replaces) SetFileTime(handle, &modelData.ftCreationTime, nullptr, nullptr);
   return Descriptor(handle, _O_WRONLY);

@@ -3,6 +3,9 @@
 // too long, and files that other programs hold open for a moment.
 
 #include <windows.h>
+// windows.h first: the security headers need its types.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <string>
@@ -100,6 +103,82 @@ TEST_F(WholeFileTest, RewriteKeepsAttributesAndCreationTime) {
     EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
     ASSERT_TRUE(SetFileAttributesW(FullTestName("a.xml").c_str(), FILE_ATTRIBUTE_NORMAL));
   }
+}
+
+// The access list of the file, in the system's own text form; "<none>" when
+// it cannot be read.
+std::wstring AccessListOf(const std::string& name) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(FullTestName(name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return L"<none>";
+  }
+  wchar_t* text = nullptr;
+  std::wstring list = L"<none>";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    list = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return list;
+}
+
+// Gives the file the access list written in the system's text form, protected
+// from the folder's or not as the text says.
+bool SetAccessList(const std::string& name, const wchar_t* text) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool done = GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present &&
+                    GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                    SetNamedSecurityInfoW(
+                        const_cast<wchar_t*>(FullTestName(name).c_str()), SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                                         ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                        nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return done;
+}
+
+// A target with an access list of its own keeps it: the new file does not
+// take the one its folder hands down. Every list lets everyone remove the
+// file, so that the test's folder can be cleared. Wine keeps a list only as
+// the owner, group and other bits of the disk's file and reports one made
+// from them: there, only those bits are compared.
+TEST_F(WholeFileTest, RewriteKeepsTheTargetsOwnAccessList) {
+  static const wchar_t* const kLists[] = {
+      L"D:P(A;;FA;;;WD)",              // protected, everyone
+      L"D:P(A;;FA;;;BA)(A;;FA;;;WD)",  // protected, two entries
+      L"D:P(A;;FR;;;BU)(A;;FA;;;WD)",  // protected, read for users
+      L"D:AI(A;;FA;;;WD)",             // an entry of its own, with the folder's
+  };
+  // A new file's list, for the case where the system keeps none.
+  WriteTestFile("plain.xml", "plain");
+  const std::wstring plain = AccessListOf("plain.xml");
+  for (const wchar_t* list : kLists) {
+    SCOPED_TRACE(testing::Message() << std::string(list, list + wcslen(list)));
+    WriteTestFile("a.xml", "old");
+    ASSERT_TRUE(SetAccessList("a.xml", list));
+    const std::wstring before = AccessListOf("a.xml");
+    if (before == plain) {
+      GTEST_SKIP() << "this system keeps no access list of a file's own";
+    }
+    ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
+    EXPECT_EQ("new", ReadFullTestFile("a.xml"));
+    EXPECT_EQ(before, AccessListOf("a.xml"));
+    EXPECT_EQ((Names{"a.xml", "plain.xml"}), FolderNames("."));
+  }
+  // A target whose list is all the folder's still gets the folder's.
+  ASSERT_TRUE(WriteWholeFile("plain.xml", "new", 3));
+  EXPECT_EQ(plain, AccessListOf("plain.xml"));
 }
 
 // The system is handed full "\\?\" names: the names of devices are files
