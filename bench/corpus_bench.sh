@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times a built xmltr on generated corpora against the reference commands, and
 # prints the ratios the speed targets are stated in. Builds nothing itself.
+# When xmltr-check stands beside xmltr, it is timed and checked too.
 #
 #   bench/corpus_bench.sh build/xmltr
 #
@@ -24,6 +25,7 @@ if [ $# -ne 1 ] || [ ! -x "$1" ]; then
   exit 2
 fi
 XMLTR=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+CHECK=$(dirname "$XMLTR")/xmltr-check
 HERE=$(cd "$(dirname "$0")" && pwd)
 WRITE_LINES=${WRITE_LINES:-$(dirname "$XMLTR")/bench/write_lines}
 GEN_CORPUS=$HERE/gen_corpus.py
@@ -93,6 +95,14 @@ rewrite() { "$XMLTR" rewrite >"$WORK/rewrite.log"; }
 # replaces its target, and flushes the folder after), then with one fsync per
 # written file, then with one sync of the whole system at the end.
 SED_SCRIPT="s/'Открыть'/'Open'/g; s/\"Открыть\"/\"Open\"/g; s/'Сохранить'/'Save'/g; s/\"Закрыть\"/\"Close\"/g; s/'Найти'/'Find'/g"
+check() { "$CHECK" >"$WORK/check.txt" 2>"$WORK/check.err" || [ $? -eq 1 ]; }
+check_rewrite() { "$CHECK" --rewrite --format=json >"$WORK/check-rewrite.json" 2>/dev/null; }
+# max_rss <command...>: the peak resident size in KB of a run in the collect
+# corpus.
+max_rss() {
+  (cd "$WORK/collect" && /usr/bin/time -f '%M' -o "$WORK/rss" "$@" >/dev/null 2>&1) || true
+  tail -n 1 "$WORK/rss"
+}
 sed_plain() { sed -i "$SED_SCRIPT" ./*.xml; }
 sed_fsync() { sed -i "$SED_SCRIPT" ./*.xml && sync ./*.xml; }
 sed_sync() { sed -i "$SED_SCRIPT" ./*.xml && sync; }
@@ -194,6 +204,53 @@ t_sed_plain=$(timed "$WORK/rewrite" 1 sed_plain)
 t_sed_fsync=$(timed "$WORK/rewrite" 1 sed_fsync)
 t_sed_sync=$(timed "$WORK/rewrite" 1 sed_sync)
 
+if [ -x "$CHECK" ]; then
+  t_check=$(timed "$WORK/collect" 0 check)
+  # The untranslated findings are collect mode's error lines, one for one.
+  (cd "$WORK/collect" && "$XMLTR" >"$WORK/collect.log")
+  not_tr=$(sed -n 's/.*\] has \([0-9]*\) not tr$/\1/p' "$WORK/collect.log")
+  untranslated=$(grep -c ': untranslated: ' "$WORK/check.txt" || true)
+  if [ "${not_tr:-0}" = "$untranslated" ]; then check_ok=yes; else check_ok=NO; fi
+  t_check_rewrite=$(timed "$WORK/rewrite" 0 check_rewrite)
+  # The listing applied to the corpus gives the files rewrite mode writes.
+  rm -rf "$WORK/applied"
+  cp -r "$WORK/rewrite" "$WORK/applied"
+  python3 - "$WORK/check-rewrite.json" "$WORK/applied" <<'PY'
+import json, os, sys
+places = json.load(open(sys.argv[1], encoding="utf-8"))
+by_file = {}
+for p in places:
+    by_file.setdefault(p["file"], []).append(p)
+for name, ps in by_file.items():
+    path = os.path.join(sys.argv[2], name)
+    data = open(path, "rb").read()
+    starts = [0]
+    for i, b in enumerate(data):
+        if b == 10:
+            starts.append(i + 1)
+    out, done = [], 0
+    for p in ps:
+        at, column = starts[p["line"] - 1], 1
+        while column < p["column"]:
+            at += 1
+            if data[at] & 0xC0 != 0x80:
+                column += 1
+        old, new = p["text"].encode("utf-8"), p["replacement"].encode("utf-8")
+        assert data[at:at + len(old)] == old, (name, p)
+        out.append(data[done:at] + new)
+        done = at + len(old)
+    out.append(data[done:])
+    open(path, "wb").write(b"".join(out))
+PY
+  if diff -r -q -x tr.csv "$WORK/applied" "$WORK/rewrite-expect" >/dev/null; then
+    listing_ok=yes
+  else
+    listing_ok=NO
+  fi
+  rss_collect=$(max_rss "$XMLTR")
+  rss_check=$(max_rss "$CHECK")
+fi
+
 echo "Best of $RUNS runs, wall time in seconds:"
 echo "  collect, $SENTENCES rows:        $t_collect  ($calls tr() calls logged)"
 echo "  collect, $BIG_SENTENCES rows:       $t_collect_big  (summary as expected: $collect_ok)"
@@ -210,5 +267,13 @@ echo "  rewrite / sed with fsync:        $(ratio "$t_rewrite" "$t_sed_fsync")  (
 echo "  rewrite / sed with one sync:     $(ratio "$t_rewrite" "$t_sed_sync")"
 echo "  collect, big / small table:      $(ratio "$t_collect_big" "$t_collect")  (at most 3)"
 echo "  rewrite, big / small table:      $(ratio "$t_rewrite_big" "$t_rewrite")  (at most 3)"
+if [ -x "$CHECK" ]; then
+  echo "xmltr-check:"
+  echo "  check, $SENTENCES rows:          $t_check  ($untranslated untranslated, as collect mode: $check_ok)"
+  echo "  check --rewrite, JSON:           $t_check_rewrite  (applied gives rewrite's files: $listing_ok)"
+  echo "  check / collect:                 $(ratio "$t_check" "$t_collect")  (at most 1.2)"
+  echo "  peak memory, check / collect:    ${rss_check} / ${rss_collect} KB"
+fi
 floor_bench
-[ "$collect_ok" = yes ] && [ "$rewrite_ok" = yes ]
+[ "$collect_ok" = yes ] && [ "$rewrite_ok" = yes ] && [ "${check_ok:-yes}" = yes ] \
+  && [ "${listing_ok:-yes}" = yes ]

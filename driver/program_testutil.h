@@ -11,10 +11,11 @@
 struct TProgramRun {
   int status = -1;     // The exit status, or -1 when the program did not exit.
   std::string output;  // Its standard output, byte for byte.
+  std::string errors;  // Its standard error, byte for byte.
 };
 
-// Runs `program` with `args` in the current folder, its standard output
-// captured. With a size limit (POSIX systems only), every write of the
+// Runs `program` with `args` in the current folder, its standard output and
+// standard error captured. With a size limit (POSIX systems only), every write of the
 // program beyond that many bytes of a file fails.
 TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                        uint64_t fileSizeLimit = UINT64_MAX);

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,12 +12,21 @@ const char kConsoleLineEnd[] = "\n";
 TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                        uint64_t fileSizeLimit) {
   int pipeFds[2];
+  int errorFds[2];
   if (pipe(pipeFds) != 0) return {};
+  if (pipe(errorFds) != 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return {};
+  }
   const pid_t child = fork();
   if (child == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
+    dup2(errorFds[1], STDERR_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    close(errorFds[0]);
+    close(errorFds[1]);
     if (fileSizeLimit != UINT64_MAX) {
       signal(SIGXFSZ, SIG_IGN);  // A write past the limit then fails instead.
       const rlimit limit = {fileSizeLimit, fileSizeLimit};
@@ -29,11 +39,26 @@ TProgramRun RunProgram(const std::string& program, const std::vector<std::string
     _exit(127);
   }
   close(pipeFds[1]);
+  close(errorFds[1]);
   TProgramRun run;
+  // Both streams at once, so neither pipe fills up while the other is read.
+  pollfd streams[2] = {{pipeFds[0], POLLIN, 0}, {errorFds[0], POLLIN, 0}};
+  std::string* into[2] = {&run.output, &run.errors};
+  int open = 2;
   char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, got);
-  close(pipeFds[0]);
+  while (open > 0 && poll(streams, 2, -1) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into[i]->append(buffer, got);
+      } else {
+        close(streams[i].fd);
+        streams[i].fd = -1;
+        --open;
+      }
+    }
+  }
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);

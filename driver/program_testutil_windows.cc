@@ -42,25 +42,37 @@ TProgramRun RunProgram(const std::string& program, const std::vector<std::string
   }
 
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE readEnd, writeEnd;
+  HANDLE readEnd, writeEnd, errorReadEnd, errorWriteEnd;
   if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return {};
+  if (!CreatePipe(&errorReadEnd, &errorWriteEnd, &inheritable, 0)) {
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    return {};
+  }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errorReadEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = errorWriteEnd;
   PROCESS_INFORMATION process = {};
   const bool started = CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
                                       0, nullptr, nullptr, &startup, &process);
   CloseHandle(writeEnd);
+  CloseHandle(errorWriteEnd);
   TProgramRun run;
   if (started) {
+    // Standard output first, then standard error: the programs under test
+    // write little to the latter, less than a pipe holds.
     char buffer[4096];
     DWORD got;
     while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
       run.output.append(buffer, got);
+    }
+    while (ReadFile(errorReadEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      run.errors.append(buffer, got);
     }
     DWORD status;
     if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
@@ -71,6 +83,7 @@ TProgramRun RunProgram(const std::string& program, const std::vector<std::string
     CloseHandle(process.hProcess);
   }
   CloseHandle(readEnd);
+  CloseHandle(errorReadEnd);
   return run;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@
 // Recorded is taken when the occurrences are few beside the steps they
 // belong to times the text's length; step by step when the scan recorded too
 // many, or when the steps are so few that running them costs less.
+//
+// Places (Apply with `changes`), for a listing of what changed. Recorded: each
+// replaced span of the original text is one place. Step by step: a piece
+// tracker, made only when places are asked for, follows each ReplaceAll and
+// says where every byte of the result came from (the original text or an
+// insertion); runs of inserted bytes and gaps in the original give the places,
+// so a chain shows as its net change.
 
 namespace {
 
@@ -419,7 +427,7 @@ String CQuotedMatcher::Replacement(uint32_t step) const {
   return replacement;
 }
 
-void CQuotedMatcher::Apply(String* text, TWay way) const {
+void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* changes) const {
   // Every occurrence, of every pair of its form, while they take less room
   // than the text (a TMatch is 16 bytes); after that, the forms that occur,
   // each passed once.
@@ -455,15 +463,17 @@ void CQuotedMatcher::Apply(String* text, TWay way) const {
       steps += i == 0 || matches[i].step != matches[i - 1].step;
     }
     const bool few_steps = steps * text->size() <= 256 * matches.size();
-    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps)) return;
+    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps, changes)) {
+      return;
+    }
   }
   for (const TMatch& match : matches) steps.push_back(match.step);
   steps.insert(steps.end(), longSteps_.begin(), longSteps_.end());
-  ApplyStepByStep(text, steps, &seen);
+  ApplyStepByStep(text, steps, &seen, changes);
 }
 
-bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches,
-                                   size_t steps) const {
+bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+                                   std::vector<TTextChange>* changes) const {
   // Replaced translations (the bytes between the kept quotes) of the original
   // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
@@ -500,6 +510,15 @@ bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matc
     if (LaterStepAcross(spans, *text, step, inserted, &budget)) return false;
   }
 
+  if (changes != nullptr) {
+    size_t shift = 0;  // Result offset minus original offset.
+    for (const auto& span : spans) {
+      const size_t sentence_size = pairs_[span.second.step / 2]->first.size();
+      const size_t at = span.first + shift;
+      changes->push_back({span.first, span.second.end, at, at + sentence_size});
+      shift = shift + sentence_size - (span.second.end - span.first);
+    }
+  }
   String result;
   result.reserve(size);
   size_t position = 0;
@@ -575,8 +594,114 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
   return false;
 }
 
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps,
-                                     TSeen* seen) const {
+namespace {
+
+// Where each byte of a text that replacements keep changing came from: runs
+// of bytes of the original text, and runs of inserted bytes.
+class CChangeTracker {
+ public:
+  explicit CChangeTracker(size_t size) : size_(size), original_size_(size) {
+    if (size > 0) pieces_.push_back({0, size});
+  }
+
+  // After one ReplaceAll of a pattern of `pattern_size` bytes by one of
+  // `replacement_size` bytes, both between the same quotes, which `inserted`
+  // gives in the new text: the bytes between the quotes count as replaced,
+  // the quotes keep where they came from.
+  void Replaced(const std::vector<std::pair<size_t, size_t>>& inserted, size_t pattern_size,
+                size_t replacement_size) {
+    std::vector<TPiece> pieces;
+    pieces.reserve(pieces_.size() + 2 * inserted.size());
+    size_t piece = 0;
+    size_t piece_start = 0;  // In the text before the replacements.
+    size_t position = 0;
+    // Moves the pieces, cut where needed, of the old text up to `to` into
+    // `pieces` (when `keep`) or drops them.
+    const auto take_up_to = [&](size_t to, bool keep) {
+      while (position < to) {
+        const TPiece& from = pieces_[piece];
+        const size_t skip = position - piece_start;
+        const size_t length = std::min(from.length - skip, to - position);
+        if (keep) {
+          Append(&pieces, {from.origin == kInserted ? kInserted : from.origin + skip, length});
+        }
+        position += length;
+        if (position == piece_start + from.length) {
+          piece_start = position;
+          ++piece;
+        }
+      }
+    };
+    for (size_t i = 0; i < inserted.size(); ++i) {
+      // Back to the old text: each earlier replacement moved this one.
+      const size_t start = inserted[i].first + i * pattern_size - i * replacement_size;
+      take_up_to(start + 1, true);
+      take_up_to(start + pattern_size - 1, false);
+      if (replacement_size > 2) Append(&pieces, {kInserted, replacement_size - 2});
+    }
+    take_up_to(size_, true);
+    size_ = size_ - inserted.size() * pattern_size + inserted.size() * replacement_size;
+    pieces_.swap(pieces);
+  }
+
+  // The places where the text of `result_size` bytes now differs in origin
+  // from the original text.
+  void Changes(size_t result_size, std::vector<TTextChange>* changes) const {
+    size_t original = 0;  // Where the original text would go on.
+    size_t result = 0;
+    size_t inserted_start = 0;
+    size_t inserted = 0;  // Inserted bytes since the last original piece.
+    for (const TPiece& piece : pieces_) {
+      if (piece.origin == kInserted) {
+        if (inserted == 0) inserted_start = result;
+        inserted += piece.length;
+      } else {
+        if (piece.origin != original || inserted > 0) {
+          const size_t at = inserted > 0 ? inserted_start : result;
+          changes->push_back({original, piece.origin, at, result});
+        }
+        original = piece.origin + piece.length;
+        inserted = 0;
+      }
+      result += piece.length;
+    }
+    if (original != original_size_ || inserted > 0) {
+      changes->push_back(
+          {original, original_size_, inserted > 0 ? inserted_start : result, result_size});
+    }
+  }
+
+ private:
+  static constexpr size_t kInserted = SIZE_MAX;
+  struct TPiece {
+    size_t origin;  // Offset in the original text, or kInserted.
+    size_t length;
+  };
+
+  static void Append(std::vector<TPiece>* pieces, TPiece piece) {
+    if (piece.length == 0) return;
+    if (!pieces->empty()) {
+      TPiece& last = pieces->back();
+      if ((last.origin == kInserted && piece.origin == kInserted) ||
+          (last.origin != kInserted && last.origin + last.length == piece.origin)) {
+        last.length += piece.length;
+        return;
+      }
+    }
+    pieces->push_back(piece);
+  }
+
+  std::vector<TPiece> pieces_;
+  size_t size_;
+  const size_t original_size_;
+};
+
+}  // namespace
+
+void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
+                                     std::vector<TTextChange>* changes) const {
+  std::optional<CChangeTracker> tracker;
+  if (changes != nullptr) tracker.emplace(text->size());
   // Steps that may occur in the text as it stands, and steps before `from`
   // have run. Per form, by its first step: the last step of it put in
   // `pending`, which is still there when it is not before `from`.
@@ -615,6 +740,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
     inserted.clear();
     const String pattern = Pattern(step);
     if (ReplaceAllRecording(text, pattern, Replacement(step), &inserted) == 0) continue;
+    if (tracker) tracker->Replaced(inserted, pattern.size(), pairs_[step / 2]->first.size() + 2);
     // What is left of the step's own form stands at the edge of what it put
     // in: the next pair of the form takes it.
     const int64_t same = NextSameForm(step);
@@ -637,6 +763,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
       ScanWithQuotes(text->data() + window_start, window_end - window_start, seen, issue);
     }
   }
+  if (tracker) tracker->Changes(text->size(), changes);
 }
 
 size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/substitution.h"
 #include "files/string_helpers.h"
 #include "table/string_index.h"
 
@@ -44,7 +45,10 @@ class CQuotedMatcher {
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
-  void Apply(String* text, TWay way = TWay::kChoose) const;
+  // With `changes`, also gives what changed, as places of the original text
+  // and what stands there in the result (TTextChange), whichever way it takes.
+  void Apply(String* text, TWay way = TWay::kChoose,
+             std::vector<TTextChange>* changes = nullptr) const;
 
   // States of the automaton, for measuring its size.
   size_t StateCount() const { return states_.size() - 1; }
@@ -100,7 +104,8 @@ class CQuotedMatcher {
   String Replacement(uint32_t step) const;
   // Gives up (false) on a chain, or when looking for one would cost more
   // than a quarter of running the `steps` that occur one by one.
-  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps) const;
+  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+                     std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text), or may, when
   // looking would cost more than *budget bytes; takes what it reads from
@@ -108,7 +113,8 @@ class CQuotedMatcher {
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
                        const std::vector<size_t>& inserted, size_t* budget) const;
   // Runs `steps` and the steps that they bring about, one by one.
-  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen) const;
+  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
+                       std::vector<TTextChange>* changes) const;
 
   std::vector<const Pair*> pairs_;
   // Per pair: the next and the last pair with the same translation (-1 and

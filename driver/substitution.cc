@@ -26,7 +26,7 @@ TMatcherCache& MatcherCache() {
 
 }  // namespace
 
-void SubstituteTranslations(String* text) {
+void SubstituteTranslations(String* text, std::vector<TTextChange>* changes) {
   if (rewriteLanguage == nullptr) return;
   const auto& pairs = rewriteLanguage->translations;
   const void* front = pairs.empty() ? nullptr : &pairs.front();
@@ -41,7 +41,7 @@ void SubstituteTranslations(String* text) {
     cache.front = front;
     cache.back = back;
   }
-  cache.matcher->Apply(text);
+  cache.matcher->Apply(text, CQuotedMatcher::TWay::kChoose, changes);
 }
 
 void ForgetSubstitutionMatcher() { MatcherCache().matcher.reset(); }

@@ -1,9 +1,25 @@
 #ifndef XMLTR_DRIVER_SUBSTITUTION_H_
 #define XMLTR_DRIVER_SUBSTITUTION_H_
 
+#include <cstddef>
+#include <vector>
+
 #include "files/string_helpers.h"
 
 struct TTrLanguage;
+
+// One place where a substitution changed a text: the bytes [start, end) of
+// the original text became the bytes [resultStart, resultEnd) of the result.
+// The quotes around a replaced translation stay outside the place; where a
+// later pair matched text an earlier one inserted, one place holds the net
+// change. Places are apart and in order; a place may hold the same bytes
+// before and after (a translation equal to its sentence).
+struct TTextChange {
+  size_t start;
+  size_t end;
+  size_t resultStart;
+  size_t resultEnd;
+};
 
 // The language whose translations rewrite mode puts back to their sentences
 // ("ru"); set by the driver before the first file.
@@ -11,7 +27,8 @@ extern TTrLanguage* rewriteLanguage;
 
 // Replaces, in place, every quoted translation of rewriteLanguage ('T' or
 // "T") by the same quotes around its sentence, pair after pair in list order.
-void SubstituteTranslations(String* text);
+// With `changes`, the places that changed are added there.
+void SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nullptr);
 
 // Replaces every occurrence of `pattern` in *text, left to right and without
 // overlap, by `replacement`; inserted text is not searched again.

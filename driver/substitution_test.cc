@@ -12,11 +12,10 @@
 
 #include "driver/plain_forms_testutil.h"
 #include "driver/quoted_matcher.h"
+#include "driver/substitution_cases_testutil.h"
 #include "table/tr_factory.h"
 
 namespace {
-
-using Pairs = std::list<std::pair<String, String>>;
 
 String Quoted(const String& text) {  // For readable failures.
   return "[" + text + "]";
@@ -150,73 +149,38 @@ TEST_F(SubstituteTranslationsTest, FollowsChangesOfTheLanguage) {
   EXPECT_EQ("'Three'", text);
 }
 
-// Random texts and pairs over a small alphabet with both quote bytes, so that
-// quoted forms overlap, touch, hold quotes and chain into one another.
-class RandomCase {
- public:
-  explicit RandomCase(uint32_t seed) : random_(seed) {}
-
-  String Word(size_t max_length) {
-    static const char kAlphabet[] = "ab'\"";
-    const size_t length = Below(max_length + 1);
-    String word;
-    for (size_t i = 0; i < length; ++i) word.push_back(kAlphabet[Below(4)]);
-    return word;
-  }
-
-  Pairs MakePairs() {
-    Pairs pairs;
-    const size_t count = Below(8);
-    String previous = Word(3);
-    for (size_t i = 0; i < count; ++i) {
-      String sentence = Word(4);
-      String translation = Word(3);
-      switch (Below(6)) {
-        case 0:  // Chained: this pair matches what the last one inserted.
-          translation = previous;
-          break;
-        case 1:  // The sentence quotes around itself the next pair's form.
-          sentence = "'" + Word(2) + "'";
-          break;
-        case 2:
-          translation = sentence;
-          break;
-        case 3:
-          translation.clear();
-          break;
-        default:
-          break;
-      }
-      previous = sentence;
-      pairs.emplace_back(sentence, translation);
+// Checks the places that Apply() gives for `text`, which became `result`:
+// apart, in order, each between the same quote bytes in both texts, and the
+// result is the original with every place replaced. Empty when they are
+// right, else what is wrong.
+std::string WrongPlaces(const String& text, const String& result,
+                        const std::vector<TTextChange>& changes) {
+  String rebuilt;
+  size_t original = 0;
+  for (const TTextChange& change : changes) {
+    if (change.start < original || change.end < change.start || change.start == 0 ||
+        change.end >= text.size() || change.resultStart == 0 || change.resultEnd >= result.size() ||
+        change.resultEnd < change.resultStart) {
+      return "a place out of order or bounds";
     }
-    return pairs;
-  }
-
-  String Text(const Pairs& pairs) {
-    String text;
-    const size_t pieces = Below(12);
-    for (size_t i = 0; i < pieces; ++i) {
-      if (!pairs.empty() && Below(2) == 0) {
-        auto pair = pairs.begin();
-        std::advance(pair, Below(pairs.size()));
-        const char* quote = Below(2) ? "'" : "\"";
-        text += quote + (Below(2) ? pair->second : pair->first) + (Below(4) ? quote : "");
-      } else {
-        text += Word(3);
-      }
+    const char open = text[change.start - 1];
+    if ((open != '\'' && open != '"') || result[change.resultStart - 1] != open ||
+        text[change.end] != result[change.resultEnd] ||
+        (text[change.end] != '\'' && text[change.end] != '"')) {
+      return "a place not between quotes";
     }
-    return text;
+    rebuilt.append(text, original, change.start - original);
+    rebuilt.append(result, change.resultStart, change.resultEnd - change.resultStart);
+    original = change.end;
   }
-
- private:
-  size_t Below(size_t limit) { return limit == 0 ? 0 : random_() % limit; }
-  std::mt19937 random_;
-};
+  rebuilt.append(text, original, std::string::npos);
+  return rebuilt == result ? "" : "the places give " + Quoted(rebuilt);
+}
 
 // Runs the matcher, each of its ways, and the plain algorithm on three texts
-// for each seed of `Case`'s pairs; fails at the first difference. The count
-// of texts that the pairs changed.
+// for each seed of `Case`'s pairs; fails at the first difference, also when
+// the places a way gives do not make its result. The count of texts that the
+// pairs changed.
 template <class Case>
 int ChangedTextsWhereBothAgree(uint32_t seeds) {
   using Way = CQuotedMatcher::TWay;
@@ -235,13 +199,18 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
         for (const CQuotedMatcher* tried : {&matcher, &short_keys}) {
           String result = text;
           tried->Apply(&result, way);
-          if (result == expected) continue;
+          String tracked = text;
+          std::vector<TTextChange> changes;
+          tried->Apply(&tracked, way, &changes);
+          const std::string wrong = tracked != result ? "tracked " + Quoted(tracked)
+                                                      : WrongPlaces(text, tracked, changes);
+          if (result == expected && wrong.empty()) continue;
           std::string list;
           for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
           ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " long keys from "
                         << (tried == &matcher ? CQuotedMatcher::kLongKey : 3) << " pairs " << list
                         << " text " << Quoted(text) << " expected " << Quoted(expected) << " got "
-                        << Quoted(result);
+                        << Quoted(result) << " " << wrong;
           return changed;
         }
       }
@@ -255,87 +224,6 @@ TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnRandomInputs) {
   // The inputs do exercise replacements.
   EXPECT_GT(ChangedTextsWhereBothAgree<RandomCase>(30000), 10000);
 }
-
-// Shapes that once made the matcher slow: translations far longer than the
-// rest, translations full of quote bytes, sentences with quotes that are put
-// back many times, and chains where a sentence is a later translation.
-class HostileCase {
- public:
-  explicit HostileCase(uint32_t seed) : random_(seed) {}
-
-  String Word(size_t max_length, const char* alphabet) {
-    const size_t length = Below(max_length + 1);
-    String word;
-    for (size_t i = 0; i < length; ++i) word.push_back(alphabet[Below(strlen(alphabet))]);
-    return word;
-  }
-
-  // A long translation: a short unit repeated, sometimes with another end, so
-  // that the text's repeats of the unit follow it a long way without a match.
-  String Long() {
-    String unit = Word(3, "ab'\"");
-    if (unit.empty()) unit = "a'";
-    String word;
-    const size_t repeats = 5 + Below(40);
-    for (size_t i = 0; i < repeats; ++i) word += unit;
-    if (Below(2)) word.back() = 'z';
-    return word;
-  }
-
-  Pairs MakePairs() {
-    Pairs pairs;
-    const size_t count = 1 + Below(6);
-    String previous = "a";
-    for (size_t i = 0; i < count; ++i) {
-      String sentence = Word(4, "ab'\"");
-      String translation = Word(3, "ab'\"'\"");
-      switch (Below(5)) {
-        case 0:
-          translation = Long();
-          break;
-        case 1:  // Chained: matches what the last pair inserted.
-          translation = previous;
-          break;
-        case 2:  // A sentence with a quote, the kind that is checked after.
-          sentence = Word(2, "ab") + "'" + Word(2, "ab");
-          break;
-        default:
-          break;
-      }
-      if (translation.empty()) translation = "a";
-      previous = sentence;
-      pairs.emplace_back(sentence, translation);
-    }
-    return pairs;
-  }
-
-  String Text(const Pairs& pairs) {
-    String text;
-    const size_t pieces = Below(60);
-    std::vector<const std::pair<String, String>*> list;
-    for (const auto& pair : pairs) list.push_back(&pair);
-    for (size_t i = 0; i < pieces; ++i) {
-      const auto& pair = *list[Below(list.size())];
-      const char* quote = Below(3) ? "'" : "\"";
-      switch (Below(4)) {
-        case 0:  // A prefix of a translation: the automaton goes deep, then fails.
-          text += quote + pair.second.substr(0, Below(pair.second.size() + 1));
-          break;
-        case 1:
-          text += quote + pair.first + quote;
-          break;
-        default:
-          text += quote + pair.second + quote + Word(1, " '");
-          break;
-      }
-    }
-    return text;
-  }
-
- private:
-  size_t Below(size_t limit) { return limit == 0 ? 0 : random_() % limit; }
-  std::mt19937 random_;
-};
 
 TEST(QuotedMatcherTest, EqualsThePlainAlgorithmOnHostileShapes) {
   EXPECT_GT(ChangedTextsWhereBothAgree<HostileCase>(4000), 4000);

@@ -226,9 +226,16 @@ std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
   return result;
 }
 
-}  // namespace
+// A call's sentence, as it stands in the text up to a NUL, with its hash and
+// the offset of its opening quote.
+struct TSentence {
+  std::string_view text;
+  uint64_t hash;
+  size_t quote;
+};
 
-void ScanTrCalls(const String& text) {
+// The calls of the text, in order, into *sentences.
+void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
   const char* data = text.data();
   const size_t n = text.size();
   // The opening quotes of the candidate calls. Where the scan goes on does not
@@ -278,13 +285,7 @@ void ScanTrCalls(const String& text) {
     for (size_t m = 0; m < open.size(); ++m) closing[open[m]] = found[m];
   }
 
-  // The sentences, as they stand in the text up to a NUL, with their hashes.
-  struct TSentence {
-    std::string_view text;
-    uint64_t hash;
-  };
-  std::vector<TSentence> sentences;
-  sentences.reserve(quotes.size());
+  sentences->reserve(quotes.size());
   for (size_t k = 0; k < quotes.size(); ++k) {
     const size_t j = quotes[k];
     const size_t r = closing[k];
@@ -296,8 +297,15 @@ void ScanTrCalls(const String& text) {
     const std::string_view text(
         start, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start)
                               : r - 1 - (j + 1));
-    sentences.push_back({text, CTrFactory::SentenceHash(text)});
+    sentences->push_back({text, CTrFactory::SentenceHash(text), j});
   }
+}
+
+}  // namespace
+
+void ScanTrCalls(const String& text) {
+  std::vector<TSentence> sentences;
+  FindTrCalls(text, &sentences);
 
   // What AddMessage does for each sentence in turn, in two rounds: the table
   // first, then the log; the table and the lines come out the same. Lookups
@@ -316,6 +324,17 @@ void ScanTrCalls(const String& text) {
   for (const TSentence& sentence : sentences) {
     line.assign(sentence.text.data(), sentence.text.size());
     PrintNewMessage(line);
+  }
+}
+
+void ForEachTrCall(const String& text,
+                   const std::function<void(size_t quote, const String& sentence)>& visit) {
+  std::vector<TSentence> sentences;
+  FindTrCalls(text, &sentences);
+  String sentence;
+  for (const TSentence& found : sentences) {
+    sentence.assign(found.text.data(), found.text.size());
+    visit(found.quote, sentence);
   }
 }
 

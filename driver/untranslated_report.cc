@@ -89,9 +89,9 @@ void ConvertForLog(const String& literal, char* output) {
   output[0] = '\0';
 }
 
-}  // namespace
-
-void ReportUntranslated(const String& text) {
+// Passes visit(quote, literal) each literal ForEachUntranslated gives.
+template <class Visit>
+void VisitUntranslated(const String& text, Visit& visit) {
   const char* data = text.data();
   const size_t n = text.size();
   if (n <= 5) return;
@@ -99,7 +99,6 @@ void ReportUntranslated(const String& text) {
   const size_t limit = n - 5;
   size_t single = kNone;
   size_t dbl = kNone;
-  char converted[kCodePageBufferSize];
   for (size_t i = 0; i < limit;) {
     uint32_t quotes;
     uint32_t leads;
@@ -122,10 +121,7 @@ void ReportUntranslated(const String& text) {
           const size_t k = close != nullptr
                                ? static_cast<size_t>(static_cast<const char*>(close) - data)
                                : limit;
-          String literal(data + q + 1, static_cast<int32_t>(k - q - 1));
-          ConvertForLog(literal, converted);
-          LogPrint(trLog, kLogError, "%s", converted);
-          ++notTrCount;
+          visit(q, String(data + q + 1, static_cast<int32_t>(k - q - 1)));
           // The byte at k, normally the closing quote, closes the stretch.
           next = k;
           break;
@@ -136,4 +132,21 @@ void ReportUntranslated(const String& text) {
     }
     i = next;
   }
+}
+
+}  // namespace
+
+void ReportUntranslated(const String& text) {
+  char converted[kCodePageBufferSize];
+  auto report = [&converted](size_t, const String& literal) {
+    ConvertForLog(literal, converted);
+    LogPrint(trLog, kLogError, "%s", converted);
+    ++notTrCount;
+  };
+  VisitUntranslated(text, report);
+}
+
+void ForEachUntranslated(const String& text,
+                         const std::function<void(size_t quote, const String& literal)>& visit) {
+  VisitUntranslated(text, visit);
 }

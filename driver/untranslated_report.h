@@ -1,7 +1,9 @@
 #ifndef XMLTR_DRIVER_UNTRANSLATED_REPORT_H_
 #define XMLTR_DRIVER_UNTRANSLATED_REPORT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "files/string_helpers.h"
 
@@ -11,5 +13,11 @@ extern int32_t notTrCount;
 // Logs, as an error in code page 1251, every quoted literal holding Cyrillic
 // letters that is not the argument of a tr( call, and counts it.
 void ReportUntranslated(const String& text);
+
+// The literals ReportUntranslated reports, in order, each as the offset of
+// its opening quote and its bytes in UTF-8 up to the closing quote, cut at the
+// first NUL as the report prints them; nothing is logged or counted.
+void ForEachUntranslated(const String& text,
+                         const std::function<void(size_t quote, const String& literal)>& visit);
 
 #endif  // XMLTR_DRIVER_UNTRANSLATED_REPORT_H_

@@ -1,0 +1,104 @@
+#include "driver/check_findings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "table/tr_factory.h"
+
+namespace {
+
+TEST(CheckFindingsTest, TextPositionsCountLinesAndCodePoints) {
+  // ж takes two bytes, \xFF is not UTF-8, \r counts like any character.
+  const String text =
+      "ab\n\xD0\xB6\xFF"
+      "c\r\nd";
+  static const struct {
+    size_t offset;
+    size_t line;
+    size_t column;
+  } kCases[] = {
+      {0, 1, 1},
+      {2, 1, 3},
+      {3, 2, 1},
+      {5, 2, 2},
+      {6, 2, 3},
+      {7, 2, 4},
+      {9, 3, 1},
+      // Backwards, then past the end.
+      {3, 2, 1},
+      {99, 3, 2},
+  };
+  CTextPositions positions(text);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.offset);
+    size_t line = 0, column = 0;
+    positions.At(c.offset, &line, &column);
+    EXPECT_EQ(c.line, line);
+    EXPECT_EQ(c.column, column);
+  }
+}
+
+std::string Describe(const TFinding& f) {
+  return std::string(f.file) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) +
+         ": " + FindingKindName(f.kind) + ": " + std::string(f.text);
+}
+
+TEST(CheckFindingsTest, FindsEachKindAtItsOpeningQuote) {
+  CTrFactory* table = CTrFactory::Instance();
+  table->ClearForTest();
+  table->AddSentence("Known");
+  const String text =
+      // Double quotes; a known and a new sentence.
+      "<a t=\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\" c=\"tr('Known')\" "
+      "d=\"tr('New')\"/>\n"
+      // A character of two bytes first; single quotes; a call with a space
+      // before its quote is both untranslated and a new sentence.
+      "\xD0\xB6 <b x='\xD0\x81\xD0\xB6' y=tr( '\xD0\x94\xD0\xB0')>\n"
+      // A literal over two lines.
+      "<c y=\"\xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBD\n\xD0\xB4\xD0\xB2\xD0\xB0\"/>\n"
+      // A Cyrillic sentence in tr("...") is no untranslated literal.
+      "<d z=tr(\"\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0\")/>\n"
+      "</root>\n";
+  std::vector<TFinding> findings;
+  FindInFile("f.xml", text, *table, &findings);
+  std::vector<std::string> described;
+  for (const TFinding& f : findings) described.push_back(Describe(f));
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "f.xml:1:6: untranslated: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+          "f.xml:1:37: new sentence: New",
+          "f.xml:2:8: untranslated: \xD0\x81\xD0\xB6",
+          "f.xml:2:19: untranslated: \xD0\x94\xD0\xB0",
+          "f.xml:2:19: new sentence: \xD0\x94\xD0\xB0",
+          "f.xml:3:6: untranslated: \xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBD\n\xD0\xB4\xD0\xB2\xD0\xB0",
+          "f.xml:5:9: new sentence: \xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0",
+      }),
+      described);
+  table->ClearForTest();
+}
+
+TEST(CheckFindingsTest, UntranslatedTextIsCutAtItsFirstNul) {
+  CTrFactory* table = CTrFactory::Instance();
+  table->ClearForTest();
+  static const char kText[] = "x='\xD0\x94\0\xD0\xB0' tail";
+  const String text(std::string(kText, sizeof kText - 1));
+  std::vector<TFinding> findings;
+  FindInFile("f.xml", text, *table, &findings);
+  ASSERT_EQ(1u, findings.size());
+  EXPECT_EQ("\xD0\x94", findings[0].text);
+}
+
+TEST(CheckFindingsTest, TableWarningsSitAtTheirLines) {
+  std::vector<TFinding> findings;
+  AddTableFindings("ui/tr.csv",
+                   {{TTableWarning::kDuplicated, 4, "Save"}, {TTableWarning::kUnbalanced, 7, ""}},
+                   &findings);
+  ASSERT_EQ(2u, findings.size());
+  EXPECT_EQ("ui/tr.csv:4:1: table: Duplicated item: \"Save\"", Describe(findings[0]));
+  EXPECT_EQ("ui/tr.csv:7:1: table: brackets out of balance; the row is read on its own",
+            Describe(findings[1]));
+}
+
+}  // namespace

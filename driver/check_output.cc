@@ -1,0 +1,190 @@
+#include "driver/check_output.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+
+#include "files/code_page.h"
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+// Calls `plain(start, size)` for each run of valid UTF-8 without control
+// bytes, double quotes or backslashes, and `special(byte, valid)` for each of
+// those (valid) and each byte that is not part of valid UTF-8 (not valid).
+template <typename Plain, typename Special>
+void WalkUtf8(std::string_view bytes, Plain plain, Special special) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = data + bytes.size();
+  const unsigned char* run = data;
+  const unsigned char* at = data;
+  while (at < end) {
+    const unsigned char c = *at;
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+        plain(run, at - run);
+        special(c, true);
+        run = ++at;
+      } else {
+        ++at;
+      }
+      continue;
+    }
+    // DecodeUtf8 reads up to the NUL that ends a sequence, so decode from a
+    // copy of at most four bytes.
+    unsigned char sequence[5] = {};
+    const size_t available = static_cast<size_t>(end - at) < 4 ? end - at : 4;
+    for (size_t i = 0; i < available; ++i) sequence[i] = at[i];
+    const unsigned char* cursor = sequence;
+    uint32_t code = 0;
+    const bool valid = DecodeUtf8(&cursor, &code, false);
+    const size_t length = cursor - sequence;
+    if (valid) {
+      at += length;
+      continue;
+    }
+    plain(run, at - run);
+    for (size_t i = 0; i < length; ++i) special(at[i], false);
+    at += length;
+    run = at;
+  }
+  plain(run, at - run);
+}
+
+}  // namespace
+
+String EscapeForLine(std::string_view bytes, bool escapeDoubleQuote) {
+  String out;
+  out.reserve(bytes.size());
+  WalkUtf8(
+      bytes,
+      [&out](const unsigned char* run, size_t size) {
+        out.append(reinterpret_cast<const char*>(run), size);
+      },
+      [&out, escapeDoubleQuote](unsigned char c, bool valid) {
+        if (valid && c == '"' && !escapeDoubleQuote) {
+          out.push_back('"');
+        } else if (valid && (c == '"' || c == '\\')) {
+          out.push_back('\\');
+          out.push_back(static_cast<char>(c));
+        } else if (valid && c == '\n') {
+          out.append("\\n");
+        } else if (valid && c == '\r') {
+          out.append("\\r");
+        } else if (valid && c == '\t') {
+          out.append("\\t");
+        } else {
+          out.append("\\x");
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        }
+      });
+  return out;
+}
+
+String FindingLine(const TFinding& finding) {
+  char place[64];
+  std::snprintf(place, sizeof place, ":%zu:%zu: ", finding.line, finding.column);
+  String line = EscapeForLine(finding.file, false);
+  line.append(place);
+  if (finding.kind == TFindingKind::kRewrite) {
+    line.append(EscapeForLine(finding.text, false));
+    line.append(" -> ");
+    line.append(EscapeForLine(finding.replacement, false));
+  } else {
+    line.append(FindingKindName(finding.kind));
+    line.append(": \"");
+    line.append(EscapeForLine(finding.text, true));
+    line.push_back('"');
+  }
+  line.push_back('\n');
+  return line;
+}
+
+String JsonString(std::string_view bytes) {
+  String out = "\"";
+  WalkUtf8(
+      bytes,
+      [&out](const unsigned char* run, size_t size) {
+        out.append(reinterpret_cast<const char*>(run), size);
+      },
+      [&out](unsigned char c, bool valid) {
+        if (!valid) {
+          out.append("\xEF\xBF\xBD");  // U+FFFD
+        } else if (c == '"' || c == '\\') {
+          out.push_back('\\');
+          out.push_back(static_cast<char>(c));
+        } else if (c == '\n') {
+          out.append("\\n");
+        } else if (c == '\r') {
+          out.append("\\r");
+        } else if (c == '\t') {
+          out.append("\\t");
+        } else if (c == 0x7F) {
+          out.push_back(static_cast<char>(c));
+        } else {
+          out.append("\\u00");
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        }
+      });
+  out.push_back('"');
+  return out;
+}
+
+String FindingJson(const TFinding& finding) {
+  char place[96];
+  std::snprintf(place, sizeof place, ", \"line\": %zu, \"column\": %zu, \"kind\": ", finding.line,
+                finding.column);
+  String object = "{\"file\": " + JsonString(finding.file) + place +
+                  JsonString(FindingKindName(finding.kind)) +
+                  ", \"text\": " + JsonString(finding.text);
+  if (finding.kind == TFindingKind::kRewrite) {
+    object += ", \"replacement\": " + JsonString(finding.replacement);
+  }
+  object.push_back('}');
+  return object;
+}
+
+void TFindingCounts::Add(const std::vector<TFinding>& findingsOfOneFile) {
+  for (const TFinding& finding : findingsOfOneFile) {
+    switch (finding.kind) {
+      case TFindingKind::kUntranslated:
+        ++untranslated;
+        break;
+      case TFindingKind::kNewSentence:
+        ++newSentences;
+        break;
+      case TFindingKind::kTable:
+        ++table;
+        break;
+      case TFindingKind::kRewrite:
+        ++rewrites;
+        break;
+    }
+  }
+  if (!findingsOfOneFile.empty()) ++files;
+}
+
+namespace {
+
+String Counted(size_t count, const char* one, const char* many) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu %s", count, count == 1 ? one : many);
+  return text;
+}
+
+}  // namespace
+
+String CheckSummary(const TFindingCounts& counts) {
+  String summary = Counted(counts.untranslated, "untranslated", "untranslated") + ", " +
+                   Counted(counts.newSentences, "new sentence", "new sentences");
+  if (counts.table > 0) summary += ", " + Counted(counts.table, "table warning", "table warnings");
+  return summary + " in " + Counted(counts.files, "file", "files") + "\n";
+}
+
+String RewriteSummary(const TFindingCounts& counts) {
+  return Counted(counts.rewrites, "place", "places") + " in " +
+         Counted(counts.files, "file", "files") + " would change\n";
+}
