@@ -153,9 +153,9 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       // has one with an odd quote and a lone bracket, nor the empty one.
       {"Two lines", "", "Строка\nстрока", TTableWarning::kTranslationsNotKept, "", ""},
       {"Hello", "Hi\nthere", "Привет", TTableWarning::kTranslationsNotKept, "", "Привет"},
-      {"Line one\r\nLine two", nullptr, nullptr, TTableWarning::kSentenceNotKept},
-      {"5\" (approx", nullptr, nullptr, TTableWarning::kSentenceNotKept},
-      {"", nullptr, nullptr, TTableWarning::kSentenceNotKept},
+      {"Line one\r\nLine two", nullptr, nullptr, TTableWarning::kSentenceNotKept, nullptr, nullptr},
+      {"5\" (approx", nullptr, nullptr, TTableWarning::kSentenceNotKept, nullptr, nullptr},
+      {"", nullptr, nullptr, TTableWarning::kSentenceNotKept, nullptr, nullptr},
       {"Plain", "", "Просто", TTableWarning::kDuplicated, "", "Просто"},
   };
   table->GetLanguage("en");
