@@ -9,6 +9,7 @@
 
 #include "driver/json_testutil.h"
 #include "driver/main_testutil.h"
+#include "driver/places_testutil.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 
@@ -175,19 +176,6 @@ TEST_F(MainTest, CheckLeavesTheFolderAsItWas) {
     EXPECT_NE(-1, run.status);
     EXPECT_EQ(before, Snapshot());
   }
-}
-
-// The byte offset of a line and column as xmltr-check counts them.
-size_t OffsetOf(const std::string& text, size_t line, size_t column) {
-  size_t at = 0;
-  for (size_t l = 1; l < line && at < text.size(); ++at) {
-    if (text[at] == '\n') ++l;
-  }
-  for (size_t c = 1; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-    if (c++ == column) break;
-  }
-  return at;
 }
 
 TEST_F(MainTest, CheckRewriteListingAppliedGivesWhatRewriteModeWrites) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/places_testutil.h"
 #include "driver/plain_forms_testutil.h"
 #include "driver/quoted_matcher.h"
 #include "driver/substitution.h"
@@ -12,19 +13,6 @@
 #include "table/tr_factory.h"
 
 namespace {
-
-// The byte offset of a line and column as the listing counts them.
-size_t OffsetOf(const String& text, size_t line, size_t column) {
-  size_t at = 0;
-  for (size_t l = 1; l < line && at < text.size(); ++at) {
-    if (text[at] == '\n') ++l;
-  }
-  for (size_t c = 1; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-    if (c++ == column) break;
-  }
-  return at;
-}
 
 // The text with the listed places replaced, or a note on the first place that
 // does not hold its `text`.
