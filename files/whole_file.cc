@@ -60,11 +60,6 @@ int CreateAndWrite(const String& path, const void* data, uint32_t size, String* 
   return file;
 }
 
-// Puts a complete temporary file, already on the disk, in the target's place.
-bool PutInPlace(const String& temporary, const String& path) {
-  return SafeReplace(temporary, path);
-}
-
 }  // namespace
 
 void SetRandomSourceForTesting(RandomBytesSource source) { testRandomSource = source; }
@@ -140,7 +135,7 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
     RemoveFile(temporary.c_str());
     return false;
   }
-  return PutInPlace(temporary, path);
+  return SafeReplace(temporary, path);
 }
 
 CWholeFileBatch::~CWholeFileBatch() { Drop(); }
@@ -266,7 +261,7 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   std::vector<size_t> folderPath;
   for (size_t i = 0; i < group.size(); ++i) {
     if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
-    if (!onDisk[i] || !PutInPlace(group[i].temporary, group[i].path)) {
+    if (!onDisk[i] || !SafeReplace(group[i].temporary, group[i].path)) {
       Failed(group[i].path);
       continue;
     }

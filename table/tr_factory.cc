@@ -79,10 +79,7 @@ void CTrFactory::ClearForTest() {
 }
 
 std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(const String& sentence) {
-  const uint64_t hash = sentences.HashOf(sentence);
-  auto found = sentences.Position(sentence, hash);
-  if (found != sentences.end()) return {found, false};
-  return {sentences.AppendNew(sentence, hash), true};
+  return AddSentence(std::string_view(sentence), SentenceHash(sentence));
 }
 
 std::pair<std::list<String>::const_iterator, bool> CTrFactory::AddSentence(
