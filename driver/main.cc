@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
+#include "driver/collect_ahead.h"
 #include "driver/log_startup.h"
 #include "driver/stop_signals.h"
 #include "driver/substitution.h"
@@ -39,10 +41,35 @@ void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* 
   }
 }
 
-// Collect mode's work on one file.
-void CollectFrom(const String& text) {
-  ScanTrCalls(text);
-  ReportUntranslated(text);
+// Collect mode's pass over the files: the findings of each are told in turn,
+// while the next ones are read and scanned (driver/collect_ahead.h). Then
+// the merged table is saved, unless a request to stop came first.
+void CollectAll() {
+  CCollectAhead collected;
+  std::unique_ptr<TCollectedFile> file;
+  while (collected.Next(&file)) {
+    if (StopRequested()) break;
+    if (!file->loaded) {
+      LogPrint(trLog, kLogMessage, "Loading %s", file->path.c_str());
+      continue;
+    }
+    LogPrint(trLog, kLogMessage, "Process %s", file->path.c_str());
+    PrintNewMessages(file->sentences);
+    for (const String& line : file->untranslated) PrintUntranslated(line.c_str());
+  }
+  if (StopRequested()) return;
+
+  String table;
+  std::vector<TTableWarning> warnings;
+  const bool saved =
+      collected.TakeTableText(&table, &warnings) && CTrFactory::SaveText(kMergedTableFile, table);
+  PrintTableWarnings(warnings, kMergedTableFile);
+  if (saved) {
+    LogPrint(trLog, kLogMessage, "Saved to tr.tr.csv");
+  } else {
+    LogPrint(trLog, kLogError, "Can't save tr.tr.csv");
+  }
+  if (notTrCount != 0) LogPrint(trLog, kLogError, "has %d not tr", notTrCount);
 }
 
 // Rewritten files are put on the disk in groups of this many: their data goes
@@ -72,6 +99,33 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
     LogPrint(trLog, kLogError, "Can't save %s", path);
   }
   if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground());
+}
+
+// Rewrite mode's pass over the files. Asked to stop, the files that wait
+// keep their old contents, and the group already being put in place finishes.
+void RewriteAll() {
+  CWholeFileBatch rewritten;
+  CFileIteratorUtf8 files;
+  bool isDirectory = false;  // Not looked at: a folder named *.xml fails to read.
+  char name[kCodePageBufferSize];
+  for (char* path = files.First(".", &isDirectory, "*.xml", name); path != nullptr;
+       path = files.Next(name)) {
+    if (StopRequested()) break;
+    // A file that one waiting in the group replaces (a link to it, say) is
+    // read as the files written one after the other would leave it.
+    if (rewritten.Replaces(path)) ReportFailed(rewritten.Commit());
+    // A file of the group in the background that failed is told before the
+    // next file's lines.
+    ReportFailed(rewritten.TakeFailed());
+    String text;
+    if (!ReadWholeFile(path, &text)) {
+      LogPrint(trLog, kLogMessage, "Loading %s", path);
+      continue;
+    }
+    LogPrint(trLog, kLogMessage, "Process %s", path);
+    RewriteFile(path, &text, &rewritten);
+  }
+  ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit());
 }
 
 }  // namespace
@@ -106,48 +160,13 @@ int main(int argc, char** argv) {
   // Chosen in both modes, so a table without "ru" gains an empty column.
   rewriteLanguage = factory->GetLanguage(kRewriteLanguageName);
 
-  CWholeFileBatch rewritten;
-  CFileIteratorUtf8 files;
-  bool isDirectory = false;  // Not looked at: a folder named *.xml fails to read.
-  char name[kCodePageBufferSize];
-  for (char* path = files.First(".", &isDirectory, "*.xml", name); path != nullptr;
-       path = files.Next(name)) {
-    if (StopRequested()) break;
-    // A file that one waiting in the group replaces (a link to it, say) is
-    // read as the files written one after the other would leave it.
-    if (rewrite && rewritten.Replaces(path)) ReportFailed(rewritten.Commit());
-    // A file of the group in the background that failed is told before the
-    // next file's lines.
-    if (rewrite) ReportFailed(rewritten.TakeFailed());
-    String text;
-    if (!ReadWholeFile(path, &text)) {
-      LogPrint(trLog, kLogMessage, "Loading %s", path);
-      continue;
-    }
-    LogPrint(trLog, kLogMessage, "Process %s", path);
-    if (rewrite) {
-      RewriteFile(path, &text, &rewritten);
-    } else {
-      CollectFrom(text);
-    }
+  if (rewrite) {
+    RewriteAll();
+  } else {
+    CollectAll();
   }
-
-  // Asked to stop: the files that wait keep their old contents, and the group
-  // already being put in place finishes.
-  ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit());
   if (StopRequested()) EndAsStopRequestWould();
 
-  if (!rewrite) {
-    std::vector<TTableWarning> warnings;
-    const bool saved = factory->Save(kMergedTableFile, &warnings);
-    PrintTableWarnings(warnings, kMergedTableFile);
-    if (saved) {
-      LogPrint(trLog, kLogMessage, "Saved to tr.tr.csv");
-    } else {
-      LogPrint(trLog, kLogError, "Can't save tr.tr.csv");
-    }
-    if (notTrCount != 0) LogPrint(trLog, kLogError, "has %d not tr", notTrCount);
-  }
   LogPrint(trLog, kLogMessage, "Total %d sentences (%d added)",
            static_cast<int>(factory->sentences.size()), addedCount);
   return 0;

@@ -303,28 +303,39 @@ void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
 
 }  // namespace
 
-void ScanTrCalls(const String& text) {
+void AddTrCalls(const String& text, std::vector<std::string_view>* found) {
   std::vector<TSentence> sentences;
   FindTrCalls(text, &sentences);
 
-  // What AddMessage does for each sentence in turn, in two rounds: the table
-  // first, then the log; the table and the lines come out the same. Lookups
-  // that follow one another can wait for memory together, and the write of
-  // every line no longer clears the caches between them.
+  // Lookups that follow one another can wait for memory together.
   constexpr size_t kAhead = 8;
   CTrFactory* factory = CTrFactory::Instance();
+  found->clear();
+  found->reserve(sentences.size());
   for (size_t k = 0; k < sentences.size(); ++k) {
     if (k + kAhead < sentences.size()) factory->PrefetchSentence(sentences[k + kAhead].hash);
     if (k + kAhead / 2 < sentences.size()) {
       factory->PrefetchSentenceKey(sentences[k + kAhead / 2].hash);
     }
     if (factory->AddSentence(sentences[k].text, sentences[k].hash).second) ++addedCount;
+    found->push_back(sentences[k].text);
   }
-  String line;  // One buffer for every sentence of the text.
-  for (const TSentence& sentence : sentences) {
-    line.assign(sentence.text.data(), sentence.text.size());
+}
+
+void PrintNewMessages(const std::vector<std::string_view>& sentences) {
+  String line;  // One buffer for every sentence.
+  for (const std::string_view sentence : sentences) {
+    line.assign(sentence.data(), sentence.size());
     PrintNewMessage(line);
   }
+}
+
+void ScanTrCalls(const String& text) {
+  // What AddMessage does for each sentence in turn, in two rounds: the table
+  // first, then the log; the table and the lines come out the same.
+  std::vector<std::string_view> sentences;
+  AddTrCalls(text, &sentences);
+  PrintNewMessages(sentences);
 }
 
 void ForEachTrCall(const String& text,

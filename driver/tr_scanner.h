@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "files/string_helpers.h"
 
@@ -13,6 +15,13 @@ extern int32_t addedCount;
 // Finds every tr('...') / tr("...") call in the text and hands its sentence
 // to AddMessage.
 void ScanTrCalls(const String& text);
+
+// ScanTrCalls in two halves, which may run in different threads, one after
+// the other: AddTrCalls adds the sentences to the table and counts the new
+// ones, and leaves them in *sentences, in order, as they stand in the text;
+// PrintNewMessages logs them.
+void AddTrCalls(const String& text, std::vector<std::string_view>* sentences);
+void PrintNewMessages(const std::vector<std::string_view>& sentences);
 
 // The calls ScanTrCalls finds, in the order it finds them, each as the offset
 // of its opening quote and the sentence it adds (cut at the first NUL);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -140,10 +141,24 @@ void ReportUntranslated(const String& text) {
   char converted[kCodePageBufferSize];
   auto report = [&converted](size_t, const String& literal) {
     ConvertForLog(literal, converted);
-    LogPrint(trLog, kLogError, "%s", converted);
-    ++notTrCount;
+    PrintUntranslated(converted);
   };
   VisitUntranslated(text, report);
+}
+
+void FindUntranslated(const String& text, std::vector<String>* lines) {
+  lines->clear();
+  char converted[kCodePageBufferSize];
+  auto keep = [&converted, lines](size_t, const String& literal) {
+    ConvertForLog(literal, converted);
+    lines->emplace_back(converted);
+  };
+  VisitUntranslated(text, keep);
+}
+
+void PrintUntranslated(const char* line) {
+  LogPrint(trLog, kLogError, "%s", line);
+  ++notTrCount;
 }
 
 void ForEachUntranslated(const String& text,

@@ -105,6 +105,53 @@ struct TClockCache {
   char text[kClockColumnsSize];
 };
 
+// The title and level columns that `columns` selects, put at *length as Put
+// and Append put them.
+void PutTitleColumns(uint32_t columns, const TLogLineInput& input, char* buffer, size_t size,
+                     size_t* length) {
+  unsigned width = 0;
+  if ((columns & kLogColumnTitle) && TitleWidth(input.titleFormat, &width)) {
+    static const char kBlanks[] = "                                ";
+    const size_t nameLength = std::strlen(input.name);
+    for (size_t blanks = width > nameLength ? width - nameLength : 0; blanks > 0;) {
+      const size_t count = blanks < sizeof kBlanks - 1 ? blanks : sizeof kBlanks - 1;
+      Put(buffer, size, length, kBlanks, count);
+      blanks -= count;
+    }
+    Put(buffer, size, length, input.name, nameLength);
+    Put(buffer, size, length, ": ", 2);
+  } else if (columns & kLogColumnTitle) {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    Append(buffer, size, length, input.titleFormat, input.name);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  }
+  if (columns & kLogColumnLevel) {
+    char column[9];
+    column[0] = '[';
+    std::memcpy(column + 1, LogLevelPrefix(input.levelWord & kLogLevelMask), 6);
+    column[7] = ']';
+    column[8] = ' ';
+    Put(buffer, size, length, column, 9);
+  }
+}
+
+// Those columns change with the level and the channel only: each thread
+// keeps the last ones it wrote, with what they were made from.
+struct TTitleCache {
+  bool valid = false;
+  uint32_t columns = 0;
+  unsigned level = 0;
+  char name[32] = {};
+  char titleFormat[32] = {};
+  size_t length = 0;
+  char text[kLogPrefixSize];
+};
+
 }  // namespace
 
 size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* buffer,
@@ -168,33 +215,28 @@ size_t ComposeLinePrefix(TLogOutput* output, const TLogLineInput& input, char* b
     Append(buffer, size, &length, "%3d.%03d.%03d ", static_cast<int>(elapsed / 1000000 % 1000),
            static_cast<int>(elapsed / 1000 % 1000), static_cast<int>(elapsed % 1000));
   }
-  unsigned width = 0;
-  if ((flags & kLogColumnTitle) && TitleWidth(input.titleFormat, &width)) {
-    static const char kBlanks[] = "                                ";
-    const size_t nameLength = std::strlen(input.name);
-    for (size_t blanks = width > nameLength ? width - nameLength : 0; blanks > 0;) {
-      const size_t count = blanks < sizeof kBlanks - 1 ? blanks : sizeof kBlanks - 1;
-      Put(buffer, size, &length, kBlanks, count);
-      blanks -= count;
+  const uint32_t titleColumns = flags & (kLogColumnTitle | kLogColumnLevel);
+  if (titleColumns != 0) {
+    thread_local TTitleCache cache;
+    const unsigned level = input.levelWord & kLogLevelMask;
+    if (cache.valid && cache.columns == titleColumns && cache.level == level &&
+        std::strcmp(cache.name, input.name) == 0 &&
+        std::strcmp(cache.titleFormat, input.titleFormat) == 0) {
+      Put(buffer, size, &length, cache.text, cache.length);
+    } else if (std::strlen(input.name) < sizeof cache.name &&
+               std::strlen(input.titleFormat) < sizeof cache.titleFormat) {
+      cache.length = 0;
+      cache.text[0] = '\0';
+      PutTitleColumns(titleColumns, input, cache.text, sizeof cache.text, &cache.length);
+      std::strcpy(cache.name, input.name);
+      std::strcpy(cache.titleFormat, input.titleFormat);
+      cache.columns = titleColumns;
+      cache.level = level;
+      cache.valid = true;
+      Put(buffer, size, &length, cache.text, cache.length);
+    } else {
+      PutTitleColumns(titleColumns, input, buffer, size, &length);
     }
-    Put(buffer, size, &length, input.name, nameLength);
-    Put(buffer, size, &length, ": ", 2);
-  } else if (flags & kLogColumnTitle) {
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#endif
-    Append(buffer, size, &length, input.titleFormat, input.name);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-  }
-  if (flags & kLogColumnLevel) {
-    column[0] = '[';
-    std::memcpy(column + 1, LogLevelPrefix(input.levelWord & kLogLevelMask), 6);
-    column[7] = ']';
-    column[8] = ' ';
-    Put(buffer, size, &length, column, 9);
   }
   if (output->suppressed != 0 && !(input.levelWord & kLogUnthrottled)) {
     Append(buffer, size, &length, "[+%3u] ", output->suppressed);

@@ -228,6 +228,9 @@ class TIndexedList {
     list_.clear();
     index_.Clear();
   }
+  // Makes room in the index for `count` elements in all, so that appending
+  // up to that many rebuilds nothing.
+  void Reserve(size_t count) { index_.Reserve(count); }
 
  private:
   struct TKeyOfNode {

@@ -344,18 +344,32 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings)
     if (language.caption.empty()) language.caption = language.name;
   }
 
+  // Room for a row per line, at most, so that the indexes grow at once.
+  size_t lineCount = 0;
+  for (const char* p = lineBegin; (p = static_cast<const char*>(
+                                       std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;
+       ++p) {
+    ++lineCount;
+  }
+  sentences.Reserve(sentences.size() + lineCount);
+  for (size_t k = 1; k < columnCount; ++k) {
+    columns[k]->translations.Reserve(columns[k]->translations.size() + lineCount);
+  }
+
   std::vector<CCharsetCollector> collectors(columnCount);
   std::vector<String> values;
   while (nextLine(true)) {
     const size_t count = ReadRowCells(lineBegin, lineEnd, columnCount, &values);
     const String* sentence = nullptr;
+    uint64_t hash = 0;  // The sentence's, for every index it goes in.
     for (size_t column = 0; column < count; ++column) {
       const String& value = values[column];
       if (sentence != nullptr) {
-        columns[column]->SetTranslation(*sentence, value);
+        columns[column]->SetTranslation(*sentence, value, hash);
         collectors[column].Collect(value, &columns[column]->charset);
       } else if (!value.empty()) {
-        auto added = AddSentence(value);
+        hash = SentenceHash(value);
+        auto added = AddSentence(value, hash);
         sentence = &*added.first;
         if (!added.second) found.push_back({TTableWarning::kDuplicated, number, *sentence});
       }

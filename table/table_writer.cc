@@ -232,6 +232,9 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
 
 bool CTrFactory::Save(const String& path, std::vector<TTableWarning>* warnings) {
   String output;
-  if (!Format(&output, warnings)) return false;
-  return WriteWholeFile(path, output.data(), static_cast<uint32_t>(output.size()));
+  return Format(&output, warnings) && SaveText(path, output);
+}
+
+bool CTrFactory::SaveText(const String& path, const String& text) {
+  return WriteWholeFile(path, text.data(), static_cast<uint32_t>(text.size()));
 }

@@ -19,7 +19,11 @@ TTrLanguage::Pair* TTrLanguage::FindTranslation(const String& sentence) {
 }
 
 void TTrLanguage::SetTranslation(const String& sentence, const String& translation) {
-  const uint64_t hash = translations.HashOf(sentence);
+  SetTranslation(sentence, translation, translations.HashOf(sentence));
+}
+
+void TTrLanguage::SetTranslation(const String& sentence, const String& translation,
+                                 uint64_t hash) {
   Pair* found = translations.Find(sentence, hash);
   if (found != nullptr) {
     found->second = translation;

@@ -31,6 +31,8 @@ struct TTrLanguage {
   // Replaces the translation of a sentence that has a pair (keeping its
   // place), else appends a pair.
   void SetTranslation(const String& sentence, const String& translation);
+  // The same, for a caller that has the sentence's CTrFactory::SentenceHash.
+  void SetTranslation(const String& sentence, const String& translation, uint64_t hash);
 
   String name;
   TIndexedList<Pair, TSentenceKey> translations;  // In insertion order; one pair per sentence.
@@ -109,6 +111,9 @@ class CTrFactory : private std::list<TTrLanguage> {
   // Writes the table to `path` in the table file format: Format, then one
   // whole-file write. True when the file now holds it.
   bool Save(const String& path, std::vector<TTableWarning>* warnings = nullptr);
+  // Save's second step, for text that Format made: writes it to `path` with
+  // one whole-file write. True when the file now holds it.
+  static bool SaveText(const String& path, const String& text);
   // The table file's text (table_writer.cc). Every row written reads back
   // with its sentence and cells unchanged; a sentence or its translations
   // that the format cannot carry are left out of it, each with a warning in
