@@ -142,11 +142,18 @@ floor_bench() {
   lines=$(wc -l <"$WORK/captured.log")
   c_file="" f_file="" c_null="" f_null=""
   run=0
+  # Each run starts with nothing left to write back: collect mode flushes
+  # tr.tr.csv to the disk, which would otherwise wait for the last log too.
   while [ $run -lt "$RUNS" ]; do
+    rm -f "$WORK/out.log"
+    sync
     c_file="$c_file$(cd "$WORK/collect" && measured "$WORK/out.log" "$XMLTR")
 "
+    rm -f "$WORK/out.log"
+    sync
     f_file="$f_file$("$WRITE_LINES" "$WORK/captured.log" 2>&1 >"$WORK/out.log")
 "
+    sync
     c_null="$c_null$(cd "$WORK/collect" && measured /dev/null "$XMLTR")
 "
     f_null="$f_null$("$WRITE_LINES" "$WORK/captured.log" 2>&1 >/dev/null)

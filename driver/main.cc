@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     std::vector<TTableWarning> warnings;
-    if (!CTrFactory::Instance()->Load(table, &warnings)) {
+    // Rewrite mode reads no translations but those it puts back.
+    if (!CTrFactory::Instance()->Load(table, &warnings, rewrite ? kRewriteLanguageName : nullptr)) {
       LogPrint(trLog, kLogError, "Can't open tr");
       return 0;
     }

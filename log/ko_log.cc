@@ -18,15 +18,12 @@ LogClock logClock = LogSystemTimeUs;
 // more is written there. Guarded by the output lock.
 bool consoleGone = false;
 
-// Formats a message whose format holds no conversion but %s and %% into `out`
-// (`size` bytes), as vsnprintf would, cut to size - 1 bytes: most messages
-// are of this form, and printf's parsing costs more than the copying. Returns
-// the length, or -1 for any other format and for a null %s argument; the
-// arguments may then have been read.
+// Formats a message whose format holds no conversion but %s, %.*s and %%
+// into `out` (`size` bytes), as vsnprintf would, cut to size - 1 bytes: most
+// messages are of this form, and printf's parsing costs more than the
+// copying. Returns the length, or -1 for any other format and for a null
+// string argument; the arguments and `out` may then have been used.
 long FormatStringsOnly(char* out, size_t size, const char* format, va_list* arguments) {
-  for (const char* p = format; (p = std::strchr(p, '%')) != nullptr; p += 2) {
-    if (p[1] != 's' && p[1] != '%') return -1;
-  }
   size_t length = 0;
   auto put = [&](const char* text, size_t count) {
     if (count > size - 1 - length) count = size - 1 - length;
@@ -34,20 +31,36 @@ long FormatStringsOnly(char* out, size_t size, const char* format, va_list* argu
     length += count;
   };
   for (const char* p = format;;) {
-    const char* percent = std::strchr(p, '%');
-    if (percent == nullptr) {
-      put(p, std::strlen(p));
-      break;
-    }
+    const char* percent = p;
+    while (*percent != '\0' && *percent != '%') ++percent;
     put(p, static_cast<size_t>(percent - p));
+    if (*percent == '\0') break;
     if (percent[1] == '%') {
       put("%", 1);
-    } else {
+      p = percent + 2;
+    } else if (percent[1] == 's') {
       const char* text = va_arg(*arguments, const char*);
       if (text == nullptr) return -1;
       put(text, std::strlen(text));
+      p = percent + 2;
+    } else if (percent[1] == '.' && percent[2] == '*' && percent[3] == 's') {
+      // At most `precision` bytes, up to a NUL; a negative one sets no limit.
+      const int precision = va_arg(*arguments, int);
+      const char* text = va_arg(*arguments, const char*);
+      if (text == nullptr) return -1;
+      size_t count;
+      if (precision < 0) {
+        count = std::strlen(text);
+      } else {
+        const void* nul = std::memchr(text, '\0', static_cast<size_t>(precision));
+        count = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text)
+                               : static_cast<size_t>(precision);
+      }
+      put(text, count);
+      p = percent + 4;
+    } else {
+      return -1;
     }
-    p = percent + 2;
   }
   out[length] = '\0';
   return static_cast<long>(length);

@@ -225,6 +225,22 @@ TEST_F(KoLogTest, MessageFormattedAsPrintfDoes) {
   char expected[100];
   std::snprintf(expected, sizeof expected, "<%s>", kNull);
   EXPECT_EQ("        tr: [   msg] "s + expected + "\n", Printed(kLogMessage, "<%s>", kNull));
+
+  // A precision given as an argument: at most that many bytes, fewer at a
+  // NUL, no limit when negative.
+  static const struct {
+    int precision;
+    const char* text;
+  } kPrecisions[] = {{3, "abcdef"}, {0, "abc"}, {10, "ab"}, {-1, "abcdef"}, {4, "ab\0cd"}};
+  for (const auto& c : kPrecisions) {
+    SCOPED_TRACE(c.precision);
+    std::snprintf(expected, sizeof expected, "\"%.*s\" %s %%", c.precision, c.text, "x");
+    EXPECT_EQ("        tr: [   msg] "s + expected + "\n",
+              Printed(kLogMessage, "\"%.*s\" %s %%", c.precision, c.text, "x"));
+  }
+  // Not 0-terminated within the precision: nothing past it is read.
+  const char kUnterminated[3] = {'a', 'b', 'c'};
+  EXPECT_EQ("        tr: [   msg] ab|\n", Printed(kLogMessage, "%.*s|", 2, kUnterminated));
 }
 
 TEST_F(KoLogTest, LongMessageIsCut) {

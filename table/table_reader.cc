@@ -302,7 +302,8 @@ size_t ReadRowCells(const char* begin, const char* end, size_t columns,
   return count;
 }
 
-bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings) {
+bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
+                       const char* onlyLanguage) {
   const char* begin = text.data();
   const void* nul = std::memchr(begin, '\0', text.size());
   const char* end = nul != nullptr ? static_cast<const char*>(nul) : begin + text.size();
@@ -334,9 +335,11 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings)
   // Column 0 is the sentence's label; a name given twice maps both columns to
   // one language.
   std::vector<TTrLanguage*> columns(columnCount, nullptr);
+  std::vector<bool> read(columnCount, true);  // Whether the column's translations are read.
   for (size_t k = 1; k < columnCount; ++k) {
     TTrLanguage* language = GetLanguage(header[k]);
     columns[k] = language;
+    read[k] = onlyLanguage == nullptr || header[k] == onlyLanguage;
     if (defaultLanguage == nullptr && header[k] == "en") defaultLanguage = language;
     language->caption = captions[k];
   }
@@ -353,7 +356,7 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings)
   }
   sentences.Reserve(sentences.size() + lineCount);
   for (size_t k = 1; k < columnCount; ++k) {
-    columns[k]->translations.Reserve(columns[k]->translations.size() + lineCount);
+    if (read[k]) columns[k]->translations.Reserve(columns[k]->translations.size() + lineCount);
   }
 
   std::vector<CCharsetCollector> collectors(columnCount);
@@ -365,6 +368,7 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings)
     for (size_t column = 0; column < count; ++column) {
       const String& value = values[column];
       if (sentence != nullptr) {
+        if (!read[column]) continue;
         columns[column]->SetTranslation(*sentence, value, hash);
         collectors[column].Collect(value, &columns[column]->charset);
       } else if (!value.empty()) {

@@ -212,4 +212,34 @@ TEST_F(TableReaderTest, WarnsOfEachDuplicatedSentence) {
   EXPECT_EQ((std::list<String>{"kept", "new"}), table->sentences);
 }
 
+// Reading one language's translations: the table as a full reading leaves
+// it, with the other languages' pairs left out; the same warnings. The file
+// has a language named twice, a row that a later one repeats, a row whose
+// brackets never balance and a sentence in a later column.
+TEST_F(TableReaderTest, ReadsOneLanguageAsAFullReadingDoes) {
+  const String text =
+      "origin,en,ru,de,ru\n,English,,Deutsch,Russisch\n"
+      "\"a\",\"A\",\"\u0430\",\"Ah\",\"\u0430\u0430\"\n"
+      "\"b (\",\"B\",\"\u0431\",\"\",\"\"\n"
+      ",\"c\",\"\u0432\"\n"
+      "\"a\",\"A2\",\"\",\"Ah2\"\n";
+  std::vector<TTableWarning> fullWarnings;
+  ASSERT_TRUE(table->Load(text, &fullWarnings));
+  TTableContents expected = ContentsOf(*table);
+  for (TTableContents::TColumn& column : expected.languages) {
+    if (column.name != "ru") column.pairs.clear();
+  }
+  table->ClearForTest();
+  std::vector<TTableWarning> warnings;
+  ASSERT_TRUE(table->Load(text, &warnings, "ru"));
+  EXPECT_EQ(Dump(expected), Dump(*table));
+  ASSERT_EQ(fullWarnings.size(), warnings.size());
+  ASSERT_EQ(2u, warnings.size());  // The unbalanced row, the repeated one.
+  for (size_t k = 0; k < warnings.size(); ++k) {
+    EXPECT_EQ(TableWarningText(fullWarnings[k], "tr.csv"), TableWarningText(warnings[k], "tr.csv"));
+  }
+  EXPECT_TRUE(table->FindLanguage("de")->charset.empty());
+  EXPECT_FALSE(table->FindLanguage("ru")->charset.empty());
+}
+
 }  // namespace

@@ -66,9 +66,10 @@ String TableWarningText(const TTableWarning& warning, const char* file) {
   return String();
 }
 
-bool CTrFactory::Load(const String& text, std::vector<TTableWarning>* warnings) {
+bool CTrFactory::Load(const String& text, std::vector<TTableWarning>* warnings,
+                      const char* onlyLanguage) {
   DropLanguages();
-  return Parse(text, warnings);
+  return Parse(text, warnings, onlyLanguage);
 }
 
 void CTrFactory::DropLanguages() {

@@ -104,10 +104,16 @@ class CTrFactory : private std::list<TTrLanguage> {
 
   // Drops every language, keeps the sentences, and reads the table file's
   // text. False when the text has no valid header and caption row. What the
-  // reading warns about goes to *warnings, in file order, when given.
-  bool Load(const String& text, std::vector<TTableWarning>* warnings = nullptr);
-  // Reads the table file's text into the table as it stands (table_reader.cc).
-  bool Parse(const String& text, std::vector<TTableWarning>* warnings = nullptr);
+  // reading warns about goes to *warnings, in file order, when given. With
+  // `onlyLanguage`, only that language's translations are read: the others
+  // get their names and captions but no pairs nor characters, for a caller
+  // that reads no other (the sentences and the warnings are the same).
+  bool Load(const String& text, std::vector<TTableWarning>* warnings = nullptr,
+            const char* onlyLanguage = nullptr);
+  // Reads the table file's text into the table as it stands (table_reader.cc),
+  // with Load's `onlyLanguage`.
+  bool Parse(const String& text, std::vector<TTableWarning>* warnings = nullptr,
+             const char* onlyLanguage = nullptr);
   // Writes the table to `path` in the table file format: Format, then one
   // whole-file write. True when the file now holds it.
   bool Save(const String& path, std::vector<TTableWarning>* warnings = nullptr);
