@@ -9,13 +9,15 @@
 
 namespace {
 
-// How far the thread may run ahead of the lines.
-constexpr size_t kAheadFiles = 8;
+// How far the thread may run ahead of the lines: far enough, mostly, to be
+// done with the table before the last lines go out.
+constexpr size_t kAheadFiles = 4096;
 constexpr size_t kAheadBytes = size_t{16} << 20;
 
 }  // namespace
 
-CCollectAhead::CCollectAhead(bool ownThread) {
+CCollectAhead::CCollectAhead(String tableText, bool ownThread)
+    : tableSource_(std::move(tableText)) {
   if (!ownThread) return;
   try {
     worker_ = std::thread([this] { Work(); });
@@ -35,7 +37,9 @@ CCollectAhead::~CCollectAhead() {
 }
 
 size_t CCollectAhead::HeldBytes(const TCollectedFile& file) {
-  return file.text.size() + file.sentences.size() * sizeof(std::string_view);
+  size_t bytes = file.text.size() + file.sentences.size() * sizeof(std::string_view);
+  for (const String& line : file.untranslated) bytes += sizeof line + line.size();
+  return bytes;
 }
 
 bool CCollectAhead::Produce(TCollectedFile* file) {
@@ -44,10 +48,24 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
   started_ = true;
   if (path == nullptr) return false;
   file->path = path;
-  file->loaded = ReadWholeFile(path, &file->text);
+  String text;
+  file->loaded = ReadWholeFile(path, &text);
   if (file->loaded) {
-    AddTrCalls(file->text, &file->sentences);
-    FindUntranslated(file->text, &file->untranslated);
+    std::vector<std::string_view> found;
+    AddTrCalls(text, &found);
+    FindUntranslated(text, &file->untranslated);
+    // Only the sentences are kept, back to back, so that many files fit in
+    // the room ahead.
+    size_t bytes = 0;
+    for (const std::string_view sentence : found) bytes += sentence.size();
+    file->text.reserve(bytes);
+    for (const std::string_view sentence : found) file->text.append(sentence.data(), sentence.size());
+    file->sentences.reserve(found.size());
+    size_t at = 0;
+    for (const std::string_view sentence : found) {
+      file->sentences.emplace_back(file->text.data() + at, sentence.size());
+      at += sentence.size();
+    }
   }
   return true;
 }
@@ -79,6 +97,10 @@ void CCollectAhead::Work() {
 }
 
 void CCollectAhead::FormatTable() {
+  // The files' sentences and the table's translations do not touch: these
+  // wait until the lines have a head start.
+  CTrFactory::Instance()->ReadTranslations(tableSource_);
+  String().swap(tableSource_);
   formatted_ = CTrFactory::Instance()->Format(&tableText_, &tableWarnings_);
 }
 

@@ -19,7 +19,7 @@
 struct TCollectedFile {
   String path;
   bool loaded = false;  // False: the file could not be read.
-  String text;          // Holds the bytes of `sentences`: the object never moves.
+  String text;          // The bytes of `sentences`, back to back; the object never moves.
   std::vector<std::string_view> sentences;  // As AddTrCalls leaves them.
   std::vector<String> untranslated;         // As FindUntranslated leaves them.
 };
@@ -32,15 +32,17 @@ struct TCollectedFile {
 // started, Next does the work itself.
 //
 // The table is the thread's until the object is destroyed: the caller only
-// prints what Next hands out. Ahead of the file the caller holds, the thread
-// keeps at most a few files, and starts no file while these and the caller's
-// hold 16 MB: a big file waits until the caller is done with the last one.
+// prints what Next hands out. Of each file only the findings are kept; the
+// thread starts no file while the findings it holds and the caller's take
+// 16 MB, and holds at most a few thousand files.
 class CCollectAhead {
  public:
   // Starts on the *.xml files of the current folder, in the iterator's order.
-  // With `ownThread` false, Next does the work itself, as where no thread
-  // can be started.
-  explicit CCollectAhead(bool ownThread = true);
+  // After the last file, it reads the table's translations from `tableText`,
+  // the text CTrFactory::LoadSentences read the table's sentences from. With
+  // `ownThread` false, Next does the work itself, as where no thread can be
+  // started.
+  explicit CCollectAhead(String tableText, bool ownThread = true);
   // Stops at the next file and waits for the thread.
   ~CCollectAhead();
   CCollectAhead(const CCollectAhead&) = delete;
@@ -64,6 +66,7 @@ class CCollectAhead {
   static size_t HeldBytes(const TCollectedFile& file);
 
   // The thread's alone (or Next's, without a thread).
+  String tableSource_;  // Emptied once its translations are read.
   CFileIteratorUtf8 files_;
   bool started_ = false;
   char name_[kCodePageBufferSize];

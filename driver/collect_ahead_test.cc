@@ -23,11 +23,12 @@ struct TPass {
 TPass Collect(bool ownThread) {
   CTrFactory* table = CTrFactory::Instance();
   table->ClearForTest();
-  EXPECT_TRUE(table->Load("origin,en,ru\n,English,Русский\n\"Kept\",\"\",\"Оставлено\""));
+  const String tableText = "origin,en,ru\n,English,Русский\n\"Kept\",\"\",\"Оставлено\"";
+  EXPECT_TRUE(table->LoadSentences(tableText));
   addedCount = 0;
   TPass pass;
   {
-    CCollectAhead collected(ownThread);
+    CCollectAhead collected(tableText, ownThread);
     std::unique_ptr<TCollectedFile> file;
     while (collected.Next(&file)) {
       std::string seen = file->path + (file->loaded ? ":" : ": not loaded");
@@ -90,7 +91,7 @@ TEST(CollectAheadTest, StoppingEarlyEndsTheThread) {
   for (int i = 0; i < 40; ++i) WriteTestFile("f" + std::to_string(i) + ".xml", "tr('x')");
   CTrFactory::Instance()->ClearForTest();
   {
-    CCollectAhead collected;
+    CCollectAhead collected("origin,en\n,\n");
     std::unique_ptr<TCollectedFile> file;
     ASSERT_TRUE(collected.Next(&file));
     EXPECT_TRUE(file->loaded);

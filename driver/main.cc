@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "driver/collect_ahead.h"
@@ -44,8 +45,8 @@ void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* 
 // Collect mode's pass over the files: the findings of each are told in turn,
 // while the next ones are read and scanned (driver/collect_ahead.h). Then
 // the merged table is saved, unless a request to stop came first.
-void CollectAll() {
-  CCollectAhead collected;
+void CollectAll(String tableText) {
+  CCollectAhead collected(std::move(tableText));
   std::unique_ptr<TCollectedFile> file;
   while (collected.Next(&file)) {
     if (StopRequested()) break;
@@ -141,21 +142,22 @@ int main(int argc, char** argv) {
   CatchStopSignals();
   SetKeptAsideReporter(ReportKeptAside);
 
-  {
-    String table;
-    if (!ReadWholeFile(kTableFile, &table)) {
-      LogPrint(trLog, kLogError, "Can't open tr");
-      return 0;
-    }
-    std::vector<TTableWarning> warnings;
-    // Rewrite mode reads no translations but those it puts back.
-    if (!CTrFactory::Instance()->Load(table, &warnings, rewrite ? kRewriteLanguageName : nullptr)) {
-      LogPrint(trLog, kLogError, "Can't open tr");
-      return 0;
-    }
-    PrintTableWarnings(warnings, kTableFile);
-  }
   CTrFactory* factory = CTrFactory::Instance();
+  String table;
+  if (!ReadWholeFile(kTableFile, &table)) {
+    LogPrint(trLog, kLogError, "Can't open tr");
+    return 0;
+  }
+  std::vector<TTableWarning> warnings;
+  // Rewrite mode reads no translations but those it puts back; collect mode
+  // reads them beside its first lines.
+  if (!(rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
+                : factory->LoadSentences(table, &warnings))) {
+    LogPrint(trLog, kLogError, "Can't open tr");
+    return 0;
+  }
+  PrintTableWarnings(warnings, kTableFile);
+  if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
 
   // Chosen in both modes, so a table without "ru" gains an empty column.
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
   if (rewrite) {
     RewriteAll();
   } else {
-    CollectAll();
+    CollectAll(std::move(table));
   }
   if (StopRequested()) EndAsStopRequestWould();
 

@@ -303,7 +303,9 @@ size_t ReadRowCells(const char* begin, const char* end, size_t columns,
 }
 
 bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
-                       const char* onlyLanguage) {
+                       const char* onlyLanguage, TParts parts) {
+  const bool readSentences = parts != TParts::kTranslations;
+  const bool readTranslations = parts != TParts::kSentences;
   const char* begin = text.data();
   const void* nul = std::memchr(begin, '\0', text.size());
   const char* end = nul != nullptr ? static_cast<const char*>(nul) : begin + text.size();
@@ -337,14 +339,22 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
   std::vector<TTrLanguage*> columns(columnCount, nullptr);
   std::vector<bool> read(columnCount, true);  // Whether the column's translations are read.
   for (size_t k = 1; k < columnCount; ++k) {
+    read[k] = readTranslations && (onlyLanguage == nullptr || header[k] == onlyLanguage);
+    if (!readSentences) {
+      // The first half made them.
+      columns[k] = FindLanguage(header[k]);
+      if (columns[k] == nullptr) read[k] = false;
+      continue;
+    }
     TTrLanguage* language = GetLanguage(header[k]);
     columns[k] = language;
-    read[k] = onlyLanguage == nullptr || header[k] == onlyLanguage;
     if (defaultLanguage == nullptr && header[k] == "en") defaultLanguage = language;
     language->caption = captions[k];
   }
-  for (TTrLanguage& language : *this) {
-    if (language.caption.empty()) language.caption = language.name;
+  if (readSentences) {
+    for (TTrLanguage& language : *this) {
+      if (language.caption.empty()) language.caption = language.name;
+    }
   }
 
   // Room for a row per line, at most, so that the indexes grow at once.
@@ -354,7 +364,7 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
        ++p) {
     ++lineCount;
   }
-  sentences.Reserve(sentences.size() + lineCount);
+  if (readSentences) sentences.Reserve(sentences.size() + lineCount);
   for (size_t k = 1; k < columnCount; ++k) {
     if (read[k]) columns[k]->translations.Reserve(columns[k]->translations.size() + lineCount);
   }
@@ -373,6 +383,13 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
         collectors[column].Collect(value, &columns[column]->charset);
       } else if (!value.empty()) {
         hash = SentenceHash(value);
+        if (!readSentences) {
+          // The first half added it; a row whose sentence is not there is
+          // left alone.
+          sentence = sentences.Find(value, hash);
+          if (sentence == nullptr) break;
+          continue;
+        }
         auto added = AddSentence(value, hash);
         sentence = &*added.first;
         if (!added.second) found.push_back({TTableWarning::kDuplicated, number, *sentence});
@@ -380,10 +397,14 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
     }
   }
 
-  for (TTrLanguage& language : *this) {
-    const TTrLanguage::Pair* pair = language.FindTranslation("_CHARSET");
-    if (pair != nullptr && pair->second == "ALL") language.charset.clear();
+  if (readTranslations) {
+    for (TTrLanguage& language : *this) {
+      const TTrLanguage::Pair* pair = language.FindTranslation("_CHARSET");
+      if (pair != nullptr && pair->second == "ALL") language.charset.clear();
+    }
   }
-  if (warnings != nullptr) warnings->insert(warnings->end(), found.begin(), found.end());
+  if (warnings != nullptr && readSentences) {
+    warnings->insert(warnings->end(), found.begin(), found.end());
+  }
   return true;
 }

@@ -212,17 +212,56 @@ TEST_F(TableReaderTest, WarnsOfEachDuplicatedSentence) {
   EXPECT_EQ((std::list<String>{"kept", "new"}), table->sentences);
 }
 
+// A file with a language named twice, a row that a later one repeats, a row
+// whose brackets never balance, a sentence in a later column, and the row
+// that empties a character set.
+const char kAwkwardTable[] =
+    "origin,en,ru,de,ru\n,English,,Deutsch,Russisch\n"
+    "\"a\",\"A\",\"\u0430\",\"Ah\",\"\u0430\u0430\"\n"
+    "\"b (\",\"B\",\"\u0431\",\"\",\"\"\n"
+    ",\"c\",\"\u0432\"\n"
+    "\"_CHARSET\",\"\",\"\",\"ALL\"\n"
+    "\"a\",\"A2\",\"\",\"Ah2\"\n";
+
+std::vector<std::string> WarningTexts(const std::vector<TTableWarning>& warnings) {
+  std::vector<std::string> texts;
+  for (const TTableWarning& warning : warnings) texts.push_back(TableWarningText(warning, "tr.csv"));
+  return texts;
+}
+
+// Read in two halves, with a sentence and a language gained in between, the
+// table ends as a reading in one go and the same gains leave it.
+TEST_F(TableReaderTest, ReadsInTwoHalvesAsInOneGo) {
+  const String text = kAwkwardTable;
+  std::vector<TTableWarning> oneGoWarnings;
+  ASSERT_TRUE(table->Load(text, &oneGoWarnings));
+  table->AddSentence("gained");
+  table->GetLanguage("xx");
+  const TTableContents expected = ContentsOf(*table);
+  const std::set<uint32_t> ruCharset = table->FindLanguage("ru")->charset;
+  ASSERT_FALSE(ruCharset.empty());
+
+  table->ClearForTest();
+  std::vector<TTableWarning> warnings;
+  ASSERT_TRUE(table->LoadSentences(text, &warnings));
+  EXPECT_EQ(WarningTexts(oneGoWarnings), WarningTexts(warnings));
+  EXPECT_EQ(2u, warnings.size());
+  EXPECT_TRUE(table->FindLanguage("ru")->translations.empty());
+  table->AddSentence("gained");
+  table->GetLanguage("xx");
+  table->ReadTranslations(text);
+  EXPECT_EQ(Dump(expected), Dump(*table));
+  EXPECT_EQ(ruCharset, table->FindLanguage("ru")->charset);
+  EXPECT_TRUE(table->FindLanguage("de")->charset.empty());  // Emptied by _CHARSET.
+
+  table->ClearForTest();
+  EXPECT_FALSE(table->LoadSentences("origin\n"));
+}
+
 // Reading one language's translations: the table as a full reading leaves
-// it, with the other languages' pairs left out; the same warnings. The file
-// has a language named twice, a row that a later one repeats, a row whose
-// brackets never balance and a sentence in a later column.
+// it, with the other languages' pairs left out; the same warnings.
 TEST_F(TableReaderTest, ReadsOneLanguageAsAFullReadingDoes) {
-  const String text =
-      "origin,en,ru,de,ru\n,English,,Deutsch,Russisch\n"
-      "\"a\",\"A\",\"\u0430\",\"Ah\",\"\u0430\u0430\"\n"
-      "\"b (\",\"B\",\"\u0431\",\"\",\"\"\n"
-      ",\"c\",\"\u0432\"\n"
-      "\"a\",\"A2\",\"\",\"Ah2\"\n";
+  const String text = kAwkwardTable;
   std::vector<TTableWarning> fullWarnings;
   ASSERT_TRUE(table->Load(text, &fullWarnings));
   TTableContents expected = ContentsOf(*table);
@@ -233,12 +272,8 @@ TEST_F(TableReaderTest, ReadsOneLanguageAsAFullReadingDoes) {
   std::vector<TTableWarning> warnings;
   ASSERT_TRUE(table->Load(text, &warnings, "ru"));
   EXPECT_EQ(Dump(expected), Dump(*table));
-  ASSERT_EQ(fullWarnings.size(), warnings.size());
-  ASSERT_EQ(2u, warnings.size());  // The unbalanced row, the repeated one.
-  for (size_t k = 0; k < warnings.size(); ++k) {
-    EXPECT_EQ(TableWarningText(fullWarnings[k], "tr.csv"), TableWarningText(warnings[k], "tr.csv"));
-  }
-  EXPECT_TRUE(table->FindLanguage("de")->charset.empty());
+  EXPECT_EQ(WarningTexts(fullWarnings), WarningTexts(warnings));
+  EXPECT_EQ(2u, warnings.size());  // The unbalanced row, the repeated one.
   EXPECT_FALSE(table->FindLanguage("ru")->charset.empty());
 }
 

@@ -69,7 +69,16 @@ String TableWarningText(const TTableWarning& warning, const char* file) {
 bool CTrFactory::Load(const String& text, std::vector<TTableWarning>* warnings,
                       const char* onlyLanguage) {
   DropLanguages();
-  return Parse(text, warnings, onlyLanguage);
+  return Parse(text, warnings, onlyLanguage, TParts::kAll);
+}
+
+bool CTrFactory::LoadSentences(const String& text, std::vector<TTableWarning>* warnings) {
+  DropLanguages();
+  return Parse(text, warnings, nullptr, TParts::kSentences);
+}
+
+void CTrFactory::ReadTranslations(const String& text) {
+  Parse(text, nullptr, nullptr, TParts::kTranslations);
 }
 
 void CTrFactory::DropLanguages() {

@@ -110,10 +110,14 @@ class CTrFactory : private std::list<TTrLanguage> {
   // that reads no other (the sentences and the warnings are the same).
   bool Load(const String& text, std::vector<TTableWarning>* warnings = nullptr,
             const char* onlyLanguage = nullptr);
-  // Reads the table file's text into the table as it stands (table_reader.cc),
-  // with Load's `onlyLanguage`.
-  bool Parse(const String& text, std::vector<TTableWarning>* warnings = nullptr,
-             const char* onlyLanguage = nullptr);
+  // Load in two halves, for a caller that needs the sentences at once and
+  // the translations only later, maybe in another thread. LoadSentences reads
+  // the languages, their captions and the sentences, warns as Load does and
+  // answers as Load does; ReadTranslations, given the same text afterwards,
+  // reads the translations, and the table ends as Load leaves it. In between
+  // the table may only gain sentences and languages.
+  bool LoadSentences(const String& text, std::vector<TTableWarning>* warnings = nullptr);
+  void ReadTranslations(const String& text);
   // Writes the table to `path` in the table file format: Format, then one
   // whole-file write. True when the file now holds it.
   bool Save(const String& path, std::vector<TTableWarning>* warnings = nullptr);
@@ -156,6 +160,13 @@ class CTrFactory : private std::list<TTrLanguage> {
   CTrFactory();
 
   void DropLanguages();
+
+  // What Parse reads of the rows: everything, or one of Load's halves.
+  enum class TParts { kAll, kSentences, kTranslations };
+  // Reads the table file's text into the table as it stands, with Load's
+  // `onlyLanguage` (table_reader.cc).
+  bool Parse(const String& text, std::vector<TTableWarning>* warnings, const char* onlyLanguage,
+             TParts parts);
 
   struct TLanguageKey {
     std::string_view operator()(iterator language) const { return language->name; }
