@@ -4,11 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "files/text_scan.h"
 #include "log/ko_log.h"
 #include "table/tr_factory.h"
 
@@ -16,24 +18,20 @@ int32_t addedCount = 0;
 
 namespace {
 
-void PrintNewMessage(const String& sentence) {
-  LogPrint(trLog, kLogMessage, "New message: \"%s\"", sentence.c_str());
+// Up to its first NUL, as "%s" would print it.
+void PrintNewMessage(std::string_view sentence) {
+  if (sentence.size() <= static_cast<size_t>(std::numeric_limits<int>::max())) {
+    LogPrint(trLog, kLogMessage, "New message: \"%.*s\"", static_cast<int>(sentence.size()),
+             sentence.data());
+    return;
+  }
+  const std::string line(sentence);  // Too long for a precision.
+  LogPrint(trLog, kLogMessage, "New message: \"%s\"", line.c_str());
 }
 
 bool IsIdentifierByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-
-// The bytes that can change a closing-bracket search's state; any other byte
-// only clears a pending escape.
-struct TSearchBytes {
-  bool special[256] = {};
-  constexpr TSearchBytes() {
-    constexpr char kBytes[] = "(){}[]\"'\\";  // And the terminating NUL.
-    for (char c : kBytes) special[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr TSearchBytes kSearchBytes;
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 constexpr size_t kUndecided = kNone - 1;
@@ -48,7 +46,7 @@ size_t FindCallEnd(const char* data, size_t start, size_t limit) {
   bool escaped = false;  // The previous byte is a backslash that escapes.
   for (size_t i = start; i < limit; ++i) {
     const char c = data[i];
-    if (!kSearchBytes.special[static_cast<unsigned char>(c)]) {
+    if (!kClosingSearchBytes.special[static_cast<unsigned char>(c)]) {
       escaped = false;
       continue;
     }
@@ -323,11 +321,7 @@ void AddTrCalls(const String& text, std::vector<std::string_view>* found) {
 }
 
 void PrintNewMessages(const std::vector<std::string_view>& sentences) {
-  String line;  // One buffer for every sentence.
-  for (const std::string_view sentence : sentences) {
-    line.assign(sentence.data(), sentence.size());
-    PrintNewMessage(line);
-  }
+  for (const std::string_view sentence : sentences) PrintNewMessage(sentence);
 }
 
 void ScanTrCalls(const String& text) {

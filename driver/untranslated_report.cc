@@ -138,12 +138,9 @@ void VisitUntranslated(const String& text, Visit& visit) {
 }  // namespace
 
 void ReportUntranslated(const String& text) {
-  char converted[kCodePageBufferSize];
-  auto report = [&converted](size_t, const String& literal) {
-    ConvertForLog(literal, converted);
-    PrintUntranslated(converted);
-  };
-  VisitUntranslated(text, report);
+  std::vector<String> lines;
+  FindUntranslated(text, &lines);
+  for (const String& line : lines) PrintUntranslated(line.c_str());
 }
 
 void FindUntranslated(const String& text, std::vector<String>* lines) {

@@ -2,21 +2,6 @@
 
 #include <cstdint>
 
-namespace {
-
-// The bytes that can change the search's state; any other byte only becomes
-// the previous byte.
-struct TSpecialBytes {
-  bool special[256] = {};
-  constexpr TSpecialBytes() {
-    constexpr char kBytes[] = "(){}[]\"'\\";  // And the terminating NUL.
-    for (char c : kBytes) special[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr TSpecialBytes kSpecial;
-
-}  // namespace
-
 const char* FindClosing(char target, const char* start, const char* end) {
   if (start == nullptr) return nullptr;
   int64_t parentheses = 0;  // Wide enough for any text that fits in memory.
@@ -28,7 +13,7 @@ const char* FindClosing(char target, const char* start, const char* end) {
   char previous = 0;
   for (const char* p = start; end == nullptr ? *p != '\0' : p < end; ++p) {
     const char c = *p;
-    if (c != target && !kSpecial.special[static_cast<unsigned char>(c)]) {
+    if (c != target && !kClosingSearchBytes.special[static_cast<unsigned char>(c)]) {
       previous = c;
       continue;
     }

@@ -8,4 +8,15 @@
 // a closing bracket outside quotes has no opening one, or when start is null.
 const char* FindClosing(char target, const char* start, const char* end);
 
+// The bytes that can change such a search's state: brackets, quotes, the
+// backslash and NUL. Any other byte only clears a pending escape.
+struct TClosingSearchBytes {
+  bool special[256] = {};
+  constexpr TClosingSearchBytes() {
+    constexpr char kBytes[] = "(){}[]\"'\\";  // And the terminating NUL.
+    for (char c : kBytes) special[static_cast<unsigned char>(c)] = true;
+  }
+};
+inline constexpr TClosingSearchBytes kClosingSearchBytes;
+
 #endif  // XMLTR_FILES_TEXT_SCAN_H_
