@@ -95,8 +95,10 @@ TEST_F(WholeFileTest, NamesTakenAgainAndAgainGiveUp) {
   EXPECT_EQ((Names{"a.xml", planted}), FolderNames("."));
   ASSERT_TRUE(std::filesystem::remove(planted));
 
-  // Every backup name is "a.xml" and 22 characters, no hyphen: a file there
-  // is never replaced, and when every draw hits it the target stays as it was.
+  // Where a rename cannot replace a file, every backup name is "a.xml" and 22
+  // characters, no hyphen: a file there is never replaced, and when every
+  // draw hits it the target stays as it was.
+  UseBackupStepForTesting(true);
   const std::string precious = "a.xml" + NameOf('B');
   WriteTestFile(precious, "precious");
   ScriptRandomNames({0, 1});
@@ -113,12 +115,17 @@ TEST_F(WholeFileTest, NamesTakenAgainAndAgainGiveUp) {
 }
 
 TEST_F(WholeFileTest, FailedReplaceGivesTargetItsOldContentsBack) {
-  WriteTestFile("a.xml", "old");
-  // The temporary file is gone when its turn comes: the target went to the
-  // backup name already and must come back.
-  EXPECT_FALSE(SafeReplace("a.xml-gone", "a.xml"));
-  EXPECT_EQ("old", ReadTestFile("a.xml"));
-  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  // The temporary file is gone when its turn comes: through a backup name,
+  // the target went there already and must come back; in one rename it
+  // never moved.
+  for (bool backupStep : {true, false}) {
+    SCOPED_TRACE(backupStep);
+    UseBackupStepForTesting(backupStep);
+    WriteTestFile("a.xml", "old");
+    EXPECT_FALSE(SafeReplace("a.xml-gone", "a.xml"));
+    EXPECT_EQ("old", ReadTestFile("a.xml"));
+    EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  }
 }
 
 // The steps of a replacement that a test makes fail, by the names they touch:
@@ -156,6 +163,8 @@ TEST_F(WholeFileTest, FailedStepsNeverRemoveTheLastCopyOfEitherContents) {
       // The new contents are in place; the backup is the old contents' copy.
       {kRemoveBackup, "new", "old", "<missing>", true},
   };
+  // The steps of a platform whose rename cannot replace a file.
+  UseBackupStepForTesting(true);
   SetKeptAsideReporter(RecordKeptAside);
   SetFailuresForTesting(FailingStep);
   for (const auto& c : kCases) {
