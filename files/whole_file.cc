@@ -161,8 +161,8 @@ bool ReadWholeFile(const char* path, String* content, TFileRead* read) {
   errno = 0;
   const int file = OpenForReading(path, &size);
   if (file < 0) {
-    result.failure = errno == EMFILE || errno == ENFILE ? TFileRead::kNoDescriptor
-                                                        : TFileRead::kNotAFile;
+    result.failure =
+        errno == EMFILE || errno == ENFILE ? TFileRead::kNoDescriptor : TFileRead::kNotAFile;
     if (read != nullptr) *read = result;
     return false;
   }

@@ -77,7 +77,7 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
     *nameTaken = errno == EEXIST;
     return -1;
   }
-  if (keepBits && !KeepOwner(file, status) ) {
+  if (keepBits && !KeepOwner(file, status)) {
     close(file);
     unlink(path);
     return -1;
