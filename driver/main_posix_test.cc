@@ -23,6 +23,20 @@
 
 namespace {
 
+// AddressSanitizer maps terabytes of shadow memory: a limit on the address
+// space cannot be tried in a sanitized build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // A rewrite run over many files, each of which holds a translation.
 constexpr int kManyFiles = 300;
 const char kOldText[] = "<a caption='" SOHRANIT "'/>\n";
@@ -276,6 +290,7 @@ TEST_F(MainTest, FileSavedByAnotherProgramDuringTheRunIsLeftAndTold) {
 // Out of memory for one file, the run tells it and goes on with the others,
 // in both modes.
 TEST_F(MainTest, FileTooLargeForTheMemoryIsToldAndTheWalkGoesOn) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
   WriteTestFile("tr.csv", kTable);
   WriteTestFile("a.xml", "<a caption='" SOHRANIT "'/>\n");
   // Holes: no room on the disk, but 256 MB to hold.
@@ -302,6 +317,32 @@ TEST_F(MainTest, FileTooLargeForTheMemoryIsToldAndTheWalkGoesOn) {
   }
   EXPECT_EQ("<a caption='Save'/>\n", ReadTestFile("c.xml"));
   EXPECT_EQ(std::uintmax_t{256} << 20, std::filesystem::file_size("big.xml"));
+}
+
+// As `ulimit -v 65536`: collect mode and its reading thread work through a
+// table of a megabyte.
+TEST_F(MainTest, CollectModeWorksInSixtyFourMegabytesOfAddressSpace) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  std::string table = "origin,en,ru\n,English,Russian\n";
+  int rows = 0;
+  for (; table.size() < (size_t{1} << 20); ++rows) {
+    table += "\"Sentence " + std::to_string(rows) + " of the table\",\"\",\"" SOHRANIT " " +
+             std::to_string(rows) + "\"\n";
+  }
+  WriteTestFile("tr.csv", table);
+  WriteTestFile("a.xml", "tr('One')\n");
+  Limits limits;
+  limits.addressSpace = rlim_t{64} << 20;
+  const Finished run = FinishXmltr(StartXmltr(kCollect, limits));
+  EXPECT_TRUE(ExitedWithZero(run)) << run.status;
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process a.xml"},
+                {kLogMessage, "New message: \"One\""},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogMessage, "Total " + std::to_string(rows + 1) + " sentences (1 added)"},
+            }),
+            run.lines);
 }
 
 TEST_F(MainTest, SaveBeyondTheFileSizeLimitIsReportedAndTheSummaryFollows) {
