@@ -120,10 +120,12 @@ namespace {
 bool ReadOpenFile(int file, uint64_t size, String* content, TFileRead* read) {
   String text;
   // Sizes are 64-bit all the way: a file of 2 GiB or more is read whole, or,
-  // when it cannot be held, refused.
+  // when it cannot be held, refused. The room is taken at once but filled
+  // (and so touched) a chunk at a time, so that a request to stop is seen
+  // within a chunk's time however large the file.
   try {
     if (size > text.max_size()) throw std::bad_alloc();
-    text.resize(static_cast<size_t>(size));
+    text.reserve(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     read->failure = TFileRead::kNoMemory;
     return false;
@@ -133,13 +135,16 @@ bool ReadOpenFile(int file, uint64_t size, String* content, TFileRead* read) {
   }
   // One request may return less than asked (Linux hands out at most about
   // 2 GiB per call), so go on until the measured size or the end of the file.
+  const size_t total = static_cast<size_t>(size);
   size_t done = 0;
-  while (done < text.size()) {
+  while (done < total) {
     if (StopAsked()) {
       read->failure = TFileRead::kStopped;
       return false;
     }
-    int64_t count = ReadSome(file, &text[done], std::min(text.size() - done, kChunk));
+    const size_t chunk = std::min(total - done, kChunk);
+    text.resize(done + chunk);  // Within the room taken: no new allocation.
+    int64_t count = ReadSome(file, &text[done], chunk);
     if (count < 0) {
       // An error is not the end of the file: the text would be cut short.
       read->failure = TFileRead::kReadError;
