@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -493,6 +494,68 @@ TEST_F(MainTest, StopSignalEndsTheRunBetweenFilesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(kNewText, ReadTestFile(ManyName(0)));
     EXPECT_EQ(kOldText, ReadTestFile(ManyName(kManyFiles - 1)));
   }
+}
+
+// What the main thread of `pid` waits in, as the kernel names it.
+std::string WaitingIn(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string name;
+  std::getline(wchan, name);
+  return name;
+}
+
+// A request to stop that comes while the summary line waits for room in the
+// output pipe ends the run as the signal does, not with status 0 (the line
+// may still get out, when the pipe has room before the signal is taken). Folders
+// named *.xml give "Loading" lines; their names are chosen so that every line
+// but the summary fits in the pipe's page.
+TEST_F(MainTest, StopSignalWhileTheSummaryIsWrittenEndsTheRunAsTheSignalDoes) {
+  WriteTestFile("tr.csv", kTable);
+  ASSERT_EQ(0, mkdir("d000.xml", 0755));
+  // A first run tells the length of each kind of line.
+  const Finished sizing = FinishXmltr(StartXmltr(kCollect));
+  ASSERT_EQ(4u, sizing.lines.size());
+  std::vector<size_t> length;  // Start, Loading d000.xml, Saved, Total.
+  for (size_t at = 0, end; (end = sizing.output.find('\n', at)) != std::string::npos;
+       at = end + 1) {
+    length.push_back(end + 1 - at);
+  }
+  ASSERT_EQ(4u, length.size());
+  const size_t perName = length[1] - 8;  // A "Loading" line, less its name.
+  const size_t page = 4096;
+  // Every line but the summary takes `before` bytes: the summary does not fit.
+  const size_t target = page - length[3] / 2;
+  const size_t fixed = length[0] + length[2];
+  const size_t count = (target - fixed - perName - 100) / (perName + 8);
+  const size_t padding = target - fixed - count * (perName + 8) - perName;
+  ASSERT_GE(padding, 5u);
+  ASSERT_LE(padding, 255u);
+  for (size_t i = 1; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%03zu.xml", i);
+    ASSERT_EQ(0, mkdir(name, 0755));
+  }
+  ASSERT_EQ(0, mkdir(("z" + std::string(padding - 5, 'z') + ".xml").c_str(), 0755));
+  const size_t before = fixed + count * (perName + 8) + perName + padding;
+  ASSERT_LE(before, page);
+  ASSERT_GT(before + length[3], page);
+
+  const Started run = StartXmltr(kCollect);
+  // Wait until every line before the summary is in the pipe and the program
+  // waits to write the summary.
+  bool waiting = false;
+  for (int i = 0; i < 1000 && !waiting; ++i) {
+    int inPipe = 0;
+    waiting = ioctl(run.output, FIONREAD, &inPipe) == 0 && static_cast<size_t>(inPipe) == before &&
+              WaitingIn(run.pid).find("pipe_write") != std::string::npos;
+    if (!waiting) usleep(10000);
+  }
+  EXPECT_TRUE(waiting) << WaitingIn(run.pid);
+  ASSERT_EQ(0, kill(run.pid, SIGTERM));
+  const Finished finished = FinishXmltr(run);
+  ASSERT_FALSE(finished.hung);
+  ASSERT_TRUE(WIFSIGNALED(finished.status)) << finished.output;
+  EXPECT_EQ(SIGTERM, WTERMSIG(finished.status));
 }
 
 // As `xmltr x | head -1`: the reader goes away after a line, and the program
