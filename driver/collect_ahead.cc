@@ -1,5 +1,6 @@
 #include "driver/collect_ahead.h"
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -49,8 +50,11 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
   if (path == nullptr) return false;
   file->path = path;
   String text;
-  file->loaded = ReadWholeFile(path, &text);
-  if (file->loaded) {
+  TFileRead read;
+  file->loaded = ReadWholeFile(path, &text, &read);
+  file->failure = read.failure;
+  if (!file->loaded) return true;
+  try {
     std::vector<std::string_view> found;
     AddTrCalls(text, &found);
     FindUntranslated(text, &file->untranslated);
@@ -66,6 +70,12 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
       file->sentences.emplace_back(file->text.data() + at, sentence.size());
       at += sentence.size();
     }
+  } catch (const std::bad_alloc&) {
+    // What the scan added to the table stays; the file's findings go.
+    file->loaded = false;
+    file->failure = TFileRead::kNoMemory;
+    file->untranslated.clear();
+    file->sentences.clear();
   }
   return true;
 }
@@ -79,8 +89,15 @@ void CCollectAhead::Work() {
       });
       if (stop_) return;
     }
-    auto file = std::make_unique<TCollectedFile>();
-    const bool more = Produce(file.get());
+    std::unique_ptr<TCollectedFile> file;
+    bool more = false;
+    try {
+      file = std::make_unique<TCollectedFile>();
+      more = Produce(file.get());
+    } catch (const std::bad_alloc&) {
+      // Not even the file's record: as if there were no more files.
+      more = false;
+    }
     if (!more) FormatTable();
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -99,9 +116,15 @@ void CCollectAhead::Work() {
 void CCollectAhead::FormatTable() {
   // The files' sentences and the table's translations do not touch: these
   // wait until the lines have a head start.
-  CTrFactory::Instance()->ReadTranslations(tableSource_);
-  String().swap(tableSource_);
-  formatted_ = CTrFactory::Instance()->Format(&tableText_, &tableWarnings_);
+  try {
+    CTrFactory::Instance()->ReadTranslations(tableSource_);
+    String().swap(tableSource_);
+    formatted_ = CTrFactory::Instance()->Format(&tableText_, &tableWarnings_);
+  } catch (const std::bad_alloc&) {
+    String().swap(tableSource_);
+    String().swap(tableText_);
+    formatted_ = false;
+  }
 }
 
 bool CCollectAhead::Next(std::unique_ptr<TCollectedFile>* file) {

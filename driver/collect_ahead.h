@@ -13,12 +13,14 @@
 #include "files/code_page.h"
 #include "files/file_iterator.h"
 #include "files/string_helpers.h"
+#include "files/whole_file.h"
 #include "table/tr_factory.h"
 
 // What collect mode tells of one *.xml file, in the order it tells it.
 struct TCollectedFile {
   String path;
-  bool loaded = false;  // False: the file could not be read.
+  bool loaded = false;  // False: the file could not be read, for this reason:
+  TFileRead::TFailure failure = TFileRead::kNone;
   String text;          // The bytes of `sentences`, back to back; the object never moves.
   std::vector<std::string_view> sentences;  // As AddTrCalls leaves them.
   std::vector<String> untranslated;         // As FindUntranslated leaves them.
@@ -34,7 +36,10 @@ struct TCollectedFile {
 // The table is the thread's until the object is destroyed: the caller only
 // prints what Next hands out. Of each file only the findings are kept; the
 // thread starts no file while the findings it holds and the caller's take
-// 16 MB, and holds at most a few thousand files.
+// 16 MB, and holds at most a few thousand files. A file whose reading or
+// scanning runs out of memory is handed out as not loaded (kNoMemory); a
+// request to stop (the stop query of files/whole_file.h) ends a long read as
+// kStopped.
 class CCollectAhead {
  public:
   // Starts on the *.xml files of the current folder, in the iterator's order.
@@ -54,7 +59,8 @@ class CCollectAhead {
 
   // Once Next has returned false: the table file's text, as
   // CTrFactory::Format leaves it, made after the last file while the caller
-  // was still telling of the files before it. False when Format failed.
+  // was still telling of the files before it. False when Format failed, or
+  // memory ran out.
   bool TakeTableText(String* text, std::vector<TTableWarning>* warnings);
 
  private:

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "driver/collect_ahead.h"
 #include "driver/log_startup.h"
+#include "driver/process_limits.h"
 #include "driver/stop_signals.h"
 #include "driver/substitution.h"
 #include "driver/tr_scanner.h"
@@ -42,6 +44,26 @@ void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* 
   }
 }
 
+// Says why a file was not read. Running out of descriptors or memory is an
+// error; what is no regular file (a folder, a FIFO, a device) is skipped as a
+// file that cannot be opened.
+void PrintNotRead(const char* path, TFileRead::TFailure failure) {
+  switch (failure) {
+    case TFileRead::kStopped:
+      break;
+    case TFileRead::kNoMemory:
+      LogPrint(trLog, kLogError, "Not enough memory for %s", path);
+      break;
+    case TFileRead::kNoDescriptor:
+      LogPrint(trLog, kLogMessage, "Loading %s", path);
+      LogPrint(trLog, kLogError, "No file descriptor left to read %s", path);
+      break;
+    default:
+      LogPrint(trLog, kLogMessage, "Loading %s", path);
+      break;
+  }
+}
+
 // Collect mode's pass over the files: the findings of each are told in turn,
 // while the next ones are read and scanned (driver/collect_ahead.h). Then
 // the merged table is saved, unless a request to stop came first.
@@ -51,7 +73,7 @@ void CollectAll(String tableText) {
   while (collected.Next(&file)) {
     if (StopRequested()) break;
     if (!file->loaded) {
-      LogPrint(trLog, kLogMessage, "Loading %s", file->path.c_str());
+      PrintNotRead(file->path.c_str(), file->failure);
       continue;
     }
     LogPrint(trLog, kLogMessage, "Process %s", file->path.c_str());
@@ -64,6 +86,8 @@ void CollectAll(String tableText) {
   std::vector<TTableWarning> warnings;
   const bool saved =
       collected.TakeTableText(&table, &warnings) && CTrFactory::SaveText(kMergedTableFile, table);
+  // A save given up on a request to stop is no failure to tell of.
+  if (StopRequested()) return;
   PrintTableWarnings(warnings, kMergedTableFile);
   if (saved) {
     LogPrint(trLog, kLogMessage, "Saved to tr.tr.csv");
@@ -78,9 +102,13 @@ void CollectAll(String tableText) {
 // group is put in place in the background while the next one is rewritten.
 constexpr size_t kRewriteGroup = 64;
 
-// Says which files could not be put in place.
-void ReportFailed(const std::vector<String>& paths) {
+// Says which files could not be put in place, then which were left because
+// another program saved them after they were read.
+void ReportFailed(const std::vector<String>& paths, CWholeFileBatch* batch) {
   for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
+  for (const String& path : batch->TakeChanged()) {
+    LogPrint(trLog, kLogError, "%s changed while it was rewritten; left as it is", path.c_str());
+  }
 }
 
 // A replacement that stopped halfway left each contents in a file of its own:
@@ -90,16 +118,19 @@ void ReportKeptAside(const char* target, const char* oldContents, const char* ne
            oldContents, newContents);
 }
 
-// Rewrite mode's work on one file: the text is written back, changed or not.
-void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
+// Rewrite mode's work on one file: the text is written back, changed or not,
+// unless the file is no longer what was read when its turn comes.
+void RewriteFile(const char* path, String* text, const TFileIdentity& asRead,
+                 CWholeFileBatch* batch) {
   SubstituteTranslations(text);
   // A failed write leaves the file as it was; say so rather than go on
   // silently. A text too large for one write is not cut short either.
   if (text->size() > std::numeric_limits<uint32_t>::max() ||
-      !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()))) {
-    LogPrint(trLog, kLogError, "Can't save %s", path);
+      !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()), &asRead)) {
+    // A write given up on a request to stop is no failure to tell of.
+    if (!StopRequested()) LogPrint(trLog, kLogError, "Can't save %s", path);
   }
-  if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground());
+  if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground(), batch);
 }
 
 // Rewrite mode's pass over the files. Asked to stop, the files that wait
@@ -114,39 +145,40 @@ void RewriteAll() {
     if (StopRequested()) break;
     // A file that one waiting in the group replaces (a link to it, say) is
     // read as the files written one after the other would leave it.
-    if (rewritten.Replaces(path)) ReportFailed(rewritten.Commit());
+    if (rewritten.Replaces(path)) ReportFailed(rewritten.Commit(), &rewritten);
     // A file of the group in the background that failed is told before the
     // next file's lines.
-    ReportFailed(rewritten.TakeFailed());
+    ReportFailed(rewritten.TakeFailed(), &rewritten);
     String text;
-    if (!ReadWholeFile(path, &text)) {
-      LogPrint(trLog, kLogMessage, "Loading %s", path);
+    TFileRead read;
+    if (!ReadWholeFile(path, &text, &read)) {
+      PrintNotRead(path, read.failure);
       continue;
     }
     LogPrint(trLog, kLogMessage, "Process %s", path);
-    RewriteFile(path, &text, &rewritten);
+    if (!read.steady) {
+      // Saved while it was read: what was read may be torn.
+      LogPrint(trLog, kLogError, "%s changed while it was rewritten; left as it is", path);
+      continue;
+    }
+    try {
+      RewriteFile(path, &text, read.identity, &rewritten);
+    } catch (const std::bad_alloc&) {
+      String().swap(text);
+      LogPrint(trLog, kLogError, "Not enough memory for %s", path);
+    }
   }
-  ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit());
+  ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit(), &rewritten);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (AnswerHelpRequest(argc, argv)) return 0;
-  // Otherwise only the count matters: any argument selects rewrite mode.
-  const bool rewrite = argc >= 2;
-
-  StartLogging();
-  // A request to stop is heeded between files, so that no temporary file is
-  // left beside its target.
-  CatchStopSignals();
-  SetKeptAsideReporter(ReportKeptAside);
-
+// The run after the start-up: the table, then the files.
+void Run(bool rewrite) {
   CTrFactory* factory = CTrFactory::Instance();
   String table;
   if (!ReadWholeFile(kTableFile, &table)) {
+    if (StopRequested()) EndAsStopRequestWould();
     LogPrint(trLog, kLogError, "Can't open tr");
-    return 0;
+    return;
   }
   std::vector<TTableWarning> warnings;
   // Rewrite mode reads no translations but those it puts back; collect mode
@@ -154,8 +186,9 @@ int main(int argc, char** argv) {
   if (!(rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
                 : factory->LoadSentences(table, &warnings))) {
     LogPrint(trLog, kLogError, "Can't open tr");
-    return 0;
+    return;
   }
+  if (StopRequested()) EndAsStopRequestWould();
   PrintTableWarnings(warnings, kTableFile);
   if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
@@ -168,9 +201,35 @@ int main(int argc, char** argv) {
   } else {
     CollectAll(std::move(table));
   }
+  // Nothing is left to clean up: a request to stop during the summary ends
+  // the process as it asks, and one that came just before is seen here.
+  StopCatchingStopSignals();
   if (StopRequested()) EndAsStopRequestWould();
 
   LogPrint(trLog, kLogMessage, "Total %d sentences (%d added)",
            static_cast<int>(factory->sentences.size()), addedCount);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnswerHelpRequest(argc, argv)) return 0;
+  // Otherwise only the count matters: any argument selects rewrite mode.
+  const bool rewrite = argc >= 2;
+
+  AdaptToProcessLimits();
+  StartLogging();
+  // A request to stop is heeded between files and between the chunks of a
+  // long read or write, so that no temporary file is left beside its target.
+  CatchStopSignals();
+  SetStopQuery(StopRequested);
+  SetKeptAsideReporter(ReportKeptAside);
+  try {
+    Run(rewrite);
+  } catch (const std::bad_alloc&) {
+    // The files waiting to be put in place were dropped on the way here, the
+    // reading thread stopped: only their targets' old contents remain.
+    LogPrint(trLog, kLogError, "Not enough memory");
+  }
   return 0;
 }

@@ -255,26 +255,24 @@ TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
   EXPECT_EQ((std::vector<std::string>{"c.xml"}), FolderNames("b.xml"));
 }
 
-TEST_F(MainTest, FailedWriteBackIsReportedAndTheWalkGoesOn) {
+// A name as long as the file system takes: the temporary file beside it gets
+// a name cut short to fit.
+TEST_F(MainTest, LongestNamesAreRewritten) {
   WriteTestFile("tr.csv", kTable);
-  // The temporary file beside a name this long would need a name longer than
-  // any the file system takes, so its creation fails whoever runs the test.
-  const std::string longName = std::string(250, 'n') + ".xml";
-  const std::string before = "<form caption='" SOHRANIT "'/>\n";
-  WriteTestFile(longName, before);
-  WriteTestFile("z.xml", before);
+  const std::string longName = std::string(251, 'n') + ".xml";
+  WriteTestFile(longName, "<form caption='" SOHRANIT "'/>\n");
+  WriteTestFile("z.xml", "<form caption='" SOHRANIT "'/>\n");
 
   const RunResult run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ((LogLines{
                 {kLogMessage, "Start"},
                 {kLogMessage, "Process " + longName},
-                {kLogError, "Can't save " + longName},
                 {kLogMessage, "Process z.xml"},
                 {kLogMessage, "Total 3 sentences (0 added)"},
             }),
             run.lines);
-  EXPECT_EQ(before, ReadTestFile(longName));
+  EXPECT_EQ("<form caption='Save'/>\n", ReadTestFile(longName));
   EXPECT_EQ("<form caption='Save'/>\n", ReadTestFile("z.xml"));
   EXPECT_EQ((std::vector<std::string>{longName, "tr.csv", "z.xml"}), FolderNames("."));
 }

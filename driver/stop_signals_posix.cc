@@ -14,6 +14,8 @@ std::atomic<int> stopSignal{0};
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "a handler may only touch lock-free atomics");
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Which of them CatchStopSignals caught; written before any thread starts.
+bool caught[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
 
 void OnStopSignal(int signal) { stopSignal.store(signal); }
 
@@ -25,13 +27,24 @@ void CatchStopSignals() {
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);
   // Interrupted calls go on: nothing waits for a signal, the flag is looked
-  // at between files.
+  // at between files and between the chunks of a long read or write.
   action.sa_flags = SA_RESTART;
   action.sa_handler = OnStopSignal;
-  for (int signal : kStopSignals) {
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
     struct sigaction previous = {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
+    if (sigaction(kStopSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      continue;
+    }
+    caught[i] = sigaction(kStopSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void StopCatchingStopSignals() {
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_DFL;
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+    if (caught[i]) sigaction(kStopSignals[i], &action, nullptr);
   }
 }
 

@@ -31,6 +31,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 // A write to a closed pipe fails on Windows anyway: nothing to do for it.
 void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
+void StopCatchingStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
+
 bool StopRequested() { return stopAsked.load(); }
 
 void EndAsStopRequestWould() { ExitProcess(STATUS_CONTROL_C_EXIT); }
