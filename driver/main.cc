@@ -27,6 +27,7 @@
 #include "files/string_helpers.h"
 #include "files/whole_file.h"
 #include "log/ko_log.h"
+#include "log/log_escape.h"
 #include "table/tr_factory.h"
 
 namespace {
@@ -51,10 +52,10 @@ void CollectAll(String tableText) {
   while (collected.Next(&file)) {
     if (StopRequested()) break;
     if (!file->loaded) {
-      LogPrint(trLog, kLogMessage, "Loading %s", file->path.c_str());
+      LogPrint(trLog, kLogMessage, "Loading %s", LogName(file->path.c_str()).c_str());
       continue;
     }
-    LogPrint(trLog, kLogMessage, "Process %s", file->path.c_str());
+    LogPrint(trLog, kLogMessage, "Process %s", LogName(file->path.c_str()).c_str());
     PrintNewMessages(file->sentences);
     for (const String& line : file->untranslated) PrintUntranslated(line.c_str());
   }
@@ -80,14 +81,14 @@ constexpr size_t kRewriteGroup = 64;
 
 // Says which files could not be put in place.
 void ReportFailed(const std::vector<String>& paths) {
-  for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
+  for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", LogName(path.c_str()).c_str());
 }
 
 // A replacement that stopped halfway left each contents in a file of its own:
 // say where, so that nothing is lost without a word.
 void ReportKeptAside(const char* target, const char* oldContents, const char* newContents) {
-  LogPrint(trLog, kLogError, "Old contents of %s kept in %s, new contents in %s", target,
-           oldContents, newContents);
+  LogPrint(trLog, kLogError, "Old contents of %s kept in %s, new contents in %s",
+           LogName(target).c_str(), LogName(oldContents).c_str(), LogName(newContents).c_str());
 }
 
 // Rewrite mode's work on one file: the text is written back, changed or not.
@@ -97,7 +98,7 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
   // silently. A text too large for one write is not cut short either.
   if (text->size() > std::numeric_limits<uint32_t>::max() ||
       !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()))) {
-    LogPrint(trLog, kLogError, "Can't save %s", path);
+    LogPrint(trLog, kLogError, "Can't save %s", LogName(path).c_str());
   }
   if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground());
 }
@@ -120,10 +121,10 @@ void RewriteAll() {
     ReportFailed(rewritten.TakeFailed());
     String text;
     if (!ReadWholeFile(path, &text)) {
-      LogPrint(trLog, kLogMessage, "Loading %s", path);
+      LogPrint(trLog, kLogMessage, "Loading %s", LogName(path).c_str());
       continue;
     }
-    LogPrint(trLog, kLogMessage, "Process %s", path);
+    LogPrint(trLog, kLogMessage, "Process %s", LogName(path).c_str());
     RewriteFile(path, &text, &rewritten);
   }
   ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit());
