@@ -152,12 +152,14 @@ int main(int argc, char** argv) {
   std::vector<TTableWarning> warnings;
   // Rewrite mode reads no translations but those it puts back; collect mode
   // reads them beside its first lines.
-  if (!(rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
-                : factory->LoadSentences(table, &warnings))) {
+  const bool loaded = rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
+                              : factory->LoadSentences(table, &warnings);
+  // A refused table's warnings name the line that made it unreadable.
+  PrintTableWarnings(warnings, kTableFile);
+  if (!loaded) {
     LogPrint(trLog, kLogError, "Can't open tr");
     return 0;
   }
-  PrintTableWarnings(warnings, kTableFile);
   if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
 

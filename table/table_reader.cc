@@ -27,9 +27,8 @@ void Trim(const char** begin, const char** end) {
 // of the text balance.
 class CPieceCursor {
  public:
-  // Without `counted`, every separator cuts.
-  CPieceCursor(const char* begin, const char* end, char separator, bool counted = true)
-      : position_(begin), end_(end), separator_(separator), counted_(counted) {}
+  CPieceCursor(const char* begin, const char* end, char separator)
+      : position_(begin), end_(end), separator_(separator) {}
 
   // False when the text is used up, or when the rest of it is out of balance
   // (then Unbalanced() is true and the unfinished piece is dropped).
@@ -40,7 +39,6 @@ class CPieceCursor {
     for (; p < end_; ++p) {
       const char c = *p;
       if (c == separator_ && depth_ == 0) break;
-      if (!counted_) continue;
       if (c == '(') {
         ++depth_;
       } else if (c == ')') {
@@ -67,7 +65,6 @@ class CPieceCursor {
   const char* position_;
   const char* end_;
   char separator_;
-  bool counted_;
   long depth_ = 0;
   bool done_ = false;
   bool unbalanced_ = false;
@@ -406,19 +403,10 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
   SplitText(rows[0].c_str(), ',', true, true, &header);
   SplitText(rows[1].c_str(), ',', true, true, &captions);
   const size_t columnCount = header.size();
-  // A caption row out of balance costs only the captions: cut at every
-  // comma, or else left empty, so that each language shows its name.
+  // A caption row out of balance costs only the captions: each language
+  // shows its name, and is written so.
   if (rowsCutShort[1] && columnCount >= 2 && captions.size() != columnCount) {
-    CPieceCursor cells(rows[1].data(), rows[1].data() + rows[1].size(), ',', false);
-    captions.clear();
-    const char* cellBegin;
-    const char* cellEnd;
-    while (cells.Next(&cellBegin, &cellEnd)) {
-      Trim(&cellBegin, &cellEnd);
-      captions.emplace_back();
-      captions.back().assign(cellBegin, cellEnd);
-    }
-    if (captions.size() != columnCount) captions.assign(columnCount, String());
+    captions.assign(columnCount, String());
   }
   if (columnCount < 2 || captions.size() != columnCount) return refuse();
   lines.SetColumns(columnCount);

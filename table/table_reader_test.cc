@@ -214,11 +214,11 @@ TEST_F(TableReaderTest, HandEditCostsAtMostItsRow) {
       // after it, a row with a line feed in its brackets among them.
       {"origin,en,ru\n,English,ru)\n\"a\",\"\",\"x\"\n\"f(a,\nb)\",\"\",\"g\"\n\"c\",\"\",\"z\"",
        true,
-       "[a][f(a,\nb)][c]\nen(English)*: a= f(a,\nb)= c=\nru(ru)): a=x f(a,\nb)=g c=z",
+       "[a][f(a,\nb)][c]\nen(en)*: a= f(a,\nb)= c=\nru(ru): a=x f(a,\nb)=g c=z",
        {"tr.csv:2: brackets out of balance; the row is read on its own"}},
       {"origin,en,ru\n,(,\n\"a\",\"\",\"x\"\n\"c)\",\"\",\"z)\"\n\"d\",\"\",\"w\"",
        true,
-       "[a][c)][d]\nen(()*: a= c)= d=\nru(ru): a=x c)=z) d=w",
+       "[a][c)][d]\nen(en)*: a= c)= d=\nru(ru): a=x c)=z) d=w",
        {"tr.csv:2: brackets out of balance; the row is read on its own",
         "tr.csv:4: brackets out of balance; the row is read on its own"}},
       {"origin,en,ru\n,,\"a (\",\"b\"\n\"a\",\"\",\"x\"",
