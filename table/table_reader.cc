@@ -177,12 +177,14 @@ bool CTableLines::BalancesAgain(const char* start) {
 }
 
 bool CTableLines::ReadsWhole(const char* start, bool dataRow, const char** lineEnd,
-                             size_t* feeds) const {
+                             size_t* feeds) {
   if (dataRow && columns_ == 0) return false;
   int64_t depth = 0;
   size_t count = 0;
   const char* p = start;
   for (; p < end_; ++p) {
+    if (wholeBudget_ == 0) return false;
+    --wholeBudget_;
     const char c = *p;
     if (c == '(') {
       ++depth;

@@ -63,13 +63,19 @@ class CTableLines {
   bool BalancesAgain(const char* start);
   // Whether the row from `start` reads whole as older versions read it (see
   // above); then *lineEnd is its end and *feeds the line feeds inside it.
-  bool ReadsWhole(const char* start, bool dataRow, const char** lineEnd, size_t* feeds) const;
+  // A row tried so that fails is followed until its parentheses close more
+  // than they opened or the text ends: all tries together follow at most
+  // about twice the text (wholeBudget_), then no row is read whole, so that
+  // a text of rows that are tried and fail one after another costs no more
+  // than that.
+  bool ReadsWhole(const char* start, bool dataRow, const char** lineEnd, size_t* feeds);
 
   const char* const begin_;
   const char* position_;
   const char* const end_;
   size_t number_ = 1;
   size_t columns_ = 0;  // Unknown: no data row is read whole.
+  size_t wholeBudget_ = static_cast<size_t>(end_ - begin_) * 2 + 4096;  // Bytes ReadsWhole may follow.
   bool cutShort_ = false;
   bool mapped_ = false;
   std::vector<const char*> feeds_;  // Every line feed, in order.
