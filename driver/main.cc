@@ -81,7 +81,8 @@ constexpr size_t kRewriteGroup = 64;
 
 // Says which files could not be put in place.
 void ReportFailed(const std::vector<String>& paths) {
-  for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", LogName(path.c_str()).c_str());
+  for (const String& path : paths)
+    LogPrint(trLog, kLogError, "Can't save %s", LogName(path.c_str()).c_str());
 }
 
 // A replacement that stopped halfway left each contents in a file of its own:

@@ -273,8 +273,7 @@ TEST_F(MainTest, NamesAndTextsPrintTheirControlsEscaped) {
   WriteTestFile("tr.csv", kTable);
   WriteTestFile("b\x1b[1A\x1b[2K\r X.xml", "tr('Two\nlines\x1b[2J')\n");
   WriteTestFile("c\x1b]2;title\a.xml", "<a t='" FAIL_RU "\x1b]2;t\a'/>      \n");
-  WriteTestFile("d\n         tr: [ !!err] Can't save e.xml",
-                "");
+  WriteTestFile("d\n         tr: [ !!err] Can't save e.xml", "");
 
   const RunResult run = RunXmltr(kCollect);
   EXPECT_EQ(0, run.status);
@@ -285,8 +284,7 @@ TEST_F(MainTest, NamesAndTextsPrintTheirControlsEscaped) {
                 {kLogOff, "lines\\x1b[2J\""},
                 {kLogMessage, "Process c\\x1b]2;title\\a.xml"},
                 {kLogError, Cp1251(FAIL_RU) + "\\x1b]2;t\\a"},
-                {kLogMessage,
-                 "Process d\\n         tr: [ !!err] Can't save e.xml"},
+                {kLogMessage, "Process d\\n         tr: [ !!err] Can't save e.xml"},
                 {kLogWarning, "Can't keep \"Two"},
                 {kLogOff, "lines\\x1b[2J\" in tr.tr.csv"},
                 {kLogMessage, "Saved to tr.tr.csv"},

@@ -481,8 +481,15 @@ TEST_F(KoLogTest, MessageTerminalControlsEscaped) {
       {kLogMessage, "New message: \"a\nb\x1b]2;t\a\"",
        "        tr: [   msg] New message: \"a\nb\\x1b]2;t\\a\"\n"},
       // C1 in UTF-8; in windows-1251 the same bytes are letters.
-      {kLogError, "\xC2\x9B" "2J", "        tr: [ !!err] \\xc2\\x9b2J\n"},
-      {kLogError | kLogCp1251, "\xC2\x9B" "2J\x1b", "        tr: [ !!err] \xC2\x9B" "2J\\x1b\n"},
+      {kLogError,
+       "\xC2\x9B"
+       "2J",
+       "        tr: [ !!err] \\xc2\\x9b2J\n"},
+      {kLogError | kLogCp1251,
+       "\xC2\x9B"
+       "2J\x1b",
+       "        tr: [ !!err] \xC2\x9B"
+       "2J\\x1b\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -33,9 +33,11 @@ bool IsUtf8C1(const unsigned char* p, const unsigned char* end) {
 // a lead byte and as many continuation bytes as it announces.
 size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
   const unsigned char lead = *p;
-  size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                 : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                                : 0;
+  size_t length = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
   if (length == 0 || static_cast<size_t>(end - p) < length) return 0;
   for (size_t i = 1; i < length; ++i) {
     if ((p[i] & 0xC0) != 0x80) return 0;

@@ -8,7 +8,8 @@ namespace {
 
 std::string Escaped(const std::string& text, TLogEncoding encoding, size_t outSize = 100) {
   std::string out(outSize, '#');
-  const size_t length = EscapeTerminalControls(text.data(), text.size(), encoding, &out[0], outSize);
+  const size_t length =
+      EscapeTerminalControls(text.data(), text.size(), encoding, &out[0], outSize);
   EXPECT_EQ('\0', out[length]);
   // With room for every escape, the text changes exactly when it holds a control.
   if (outSize > 4 * text.size()) {
@@ -39,7 +40,11 @@ TEST(LogEscapeTest, TerminalControlsOfTexts) {
       {"\x01\b\v\f\x1f\x7f", "\\x01\\b\\v\\f\\x1f\x7f", "\\x01\\b\\v\\f\\x1f\x7f"},
       // C1 controls are C2 80..C2 9F in UTF-8; in windows-1251 those bytes
       // are the letters "ВЂ" and "В›".
-      {"a\xC2\x9B" "2Jb\xC2\x80", "a\\xc2\\x9b2Jb\\xc2\\x80", "a\xC2\x9B" "2Jb\xC2\x80"},
+      {"a\xC2\x9B"
+       "2Jb\xC2\x80",
+       "a\\xc2\\x9b2Jb\\xc2\\x80",
+       "a\xC2\x9B"
+       "2Jb\xC2\x80"},
       {"\xC2\xA0\xC2\x7F\xC2", "\xC2\xA0\xC2\x7F\xC2", "\xC2\xA0\xC2\x7F\xC2"},
       // A lone byte 0x9B is no UTF-8 character, and a letter in windows-1251.
       {"\x9B\x80", "\x9B\x80", "\x9B\x80"},
@@ -77,8 +82,12 @@ TEST(LogEscapeTest, FileNames) {
       // C1 controls in UTF-8, and lone bytes 0x80..0x9F that start no
       // character; a continuation byte in that range belongs to its letter
       // ("П" is D0 9F).
-      {"\xC2\x9B" "2J\xC2\x85.xml", "\\xc2\\x9b2J\\xc2\\x85.xml"},
-      {"\x9B" "2J\x80\xC3.xml", "\\x9b2J\\x80\xC3.xml"},
+      {"\xC2\x9B"
+       "2J\xC2\x85.xml",
+       "\\xc2\\x9b2J\\xc2\\x85.xml"},
+      {"\x9B"
+       "2J\x80\xC3.xml",
+       "\\x9b2J\\x80\xC3.xml"},
       {"\xD0\x9F\xE2\x80\x9C.xml", "\xD0\x9F\xE2\x80\x9C.xml"},
       {"\xE2\x80.xml", "\xE2\\x80.xml"},
   };

@@ -176,8 +176,7 @@ bool CTableLines::BalancesAgain(const char* start) {
   return balances_[std::lower_bound(feeds_.begin(), feeds_.end(), start) - feeds_.begin()];
 }
 
-bool CTableLines::ReadsWhole(const char* start, bool dataRow, const char** lineEnd,
-                             size_t* feeds) {
+bool CTableLines::ReadsWhole(const char* start, bool dataRow, const char** lineEnd, size_t* feeds) {
   if (dataRow && columns_ == 0) return false;
   int64_t depth = 0;
   size_t count = 0;
@@ -334,8 +333,8 @@ class CCharsetCollector {
 
 }  // namespace
 
-size_t ReadRowCells(const char* begin, const char* end, size_t columns,
-                    std::vector<String>* values, bool* ignored) {
+size_t ReadRowCells(const char* begin, const char* end, size_t columns, std::vector<String>* values,
+                    bool* ignored) {
   while (end > begin && IsSpace(end[-1])) --end;
   size_t count = 0;
   const char* cell = begin;

@@ -75,7 +75,8 @@ class CTableLines {
   const char* const end_;
   size_t number_ = 1;
   size_t columns_ = 0;  // Unknown: no data row is read whole.
-  size_t wholeBudget_ = static_cast<size_t>(end_ - begin_) * 2 + 4096;  // Bytes ReadsWhole may follow.
+  size_t wholeBudget_ =
+      static_cast<size_t>(end_ - begin_) * 2 + 4096;  // Bytes ReadsWhole may follow.
   bool cutShort_ = false;
   bool mapped_ = false;
   std::vector<const char*> feeds_;  // Every line feed, in order.
@@ -91,7 +92,7 @@ class CTableLines {
 // strings' memory for the next row). With `ignored`, tells whether the text
 // past those cells holds anything but the brackets, commas and white space
 // of the cell the writer adds to balance a row: cells the reader passes over.
-size_t ReadRowCells(const char* begin, const char* end, size_t columns,
-                    std::vector<String>* values, bool* ignored = nullptr);
+size_t ReadRowCells(const char* begin, const char* end, size_t columns, std::vector<String>* values,
+                    bool* ignored = nullptr);
 
 #endif  // XMLTR_TABLE_TABLE_READER_H_

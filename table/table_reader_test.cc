@@ -174,7 +174,8 @@ TEST_F(TableReaderTest, ReadsRowsAsOlderVersionsDid) {
        "[Open (]\nen(en)*: Open (=\nru(ru): Open (=Открыть)"},
       // What the writer of older versions wrote for a translation with an
       // odd quote inside brackets that hold a line feed.
-      {"origin,en,ru\n,,\n\"Diagonal (\nscreen)\",\"\",\"Диагональ (10\"\nэкрана)\"\n\"b\",\"\",\"y\"",
+      {"origin,en,ru\n,,\n\"Diagonal (\nscreen)\",\"\",\"Диагональ "
+       "(10\"\nэкрана)\"\n\"b\",\"\",\"y\"",
        "[Diagonal (\nscreen)][b]\nen(en)*: Diagonal (\nscreen)= b=\nru(ru): Diagonal "
        "(\nscreen)=Диагональ (10\"\nэкрана) b=y"},
       // The writer's cell that balances a row is no cell of the row.
