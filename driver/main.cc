@@ -29,6 +29,7 @@
 #include "files/string_helpers.h"
 #include "files/whole_file.h"
 #include "log/ko_log.h"
+#include "log/log_escape.h"
 #include "table/tr_factory.h"
 
 namespace {
@@ -52,14 +53,14 @@ void PrintNotRead(const char* path, TFileRead::TFailure failure) {
     case TFileRead::kStopped:
       break;
     case TFileRead::kNoMemory:
-      LogPrint(trLog, kLogError, "Not enough memory for %s", path);
+      LogPrint(trLog, kLogError, "Not enough memory for %s", LogName(path).c_str());
       break;
     case TFileRead::kNoDescriptor:
-      LogPrint(trLog, kLogMessage, "Loading %s", path);
-      LogPrint(trLog, kLogError, "No file descriptor left to read %s", path);
+      LogPrint(trLog, kLogMessage, "Loading %s", LogName(path).c_str());
+      LogPrint(trLog, kLogError, "No file descriptor left to read %s", LogName(path).c_str());
       break;
     default:
-      LogPrint(trLog, kLogMessage, "Loading %s", path);
+      LogPrint(trLog, kLogMessage, "Loading %s", LogName(path).c_str());
       break;
   }
 }
@@ -76,7 +77,7 @@ void CollectAll(String tableText) {
       PrintNotRead(file->path.c_str(), file->failure);
       continue;
     }
-    LogPrint(trLog, kLogMessage, "Process %s", file->path.c_str());
+    LogPrint(trLog, kLogMessage, "Process %s", LogName(file->path.c_str()).c_str());
     PrintNewMessages(file->sentences);
     for (const String& line : file->untranslated) PrintUntranslated(line.c_str());
   }
@@ -105,17 +106,20 @@ constexpr size_t kRewriteGroup = 64;
 // Says which files could not be put in place, then which were left because
 // another program saved them after they were read.
 void ReportFailed(const std::vector<String>& paths, CWholeFileBatch* batch) {
-  for (const String& path : paths) LogPrint(trLog, kLogError, "Can't save %s", path.c_str());
+  for (const String& path : paths) {
+    LogPrint(trLog, kLogError, "Can't save %s", LogName(path.c_str()).c_str());
+  }
   for (const String& path : batch->TakeChanged()) {
-    LogPrint(trLog, kLogError, "%s changed while it was rewritten; left as it is", path.c_str());
+    LogPrint(trLog, kLogError, "%s changed while it was rewritten; left as it is",
+             LogName(path.c_str()).c_str());
   }
 }
 
 // A replacement that stopped halfway left each contents in a file of its own:
 // say where, so that nothing is lost without a word.
 void ReportKeptAside(const char* target, const char* oldContents, const char* newContents) {
-  LogPrint(trLog, kLogError, "Old contents of %s kept in %s, new contents in %s", target,
-           oldContents, newContents);
+  LogPrint(trLog, kLogError, "Old contents of %s kept in %s, new contents in %s",
+           LogName(target).c_str(), LogName(oldContents).c_str(), LogName(newContents).c_str());
 }
 
 // Rewrite mode's work on one file: the text is written back, changed or not,
@@ -128,7 +132,7 @@ void RewriteFile(const char* path, String* text, const TFileIdentity& asRead,
   if (text->size() > std::numeric_limits<uint32_t>::max() ||
       !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()), &asRead)) {
     // A write given up on a request to stop is no failure to tell of.
-    if (!StopRequested()) LogPrint(trLog, kLogError, "Can't save %s", path);
+    if (!StopRequested()) LogPrint(trLog, kLogError, "Can't save %s", LogName(path).c_str());
   }
   if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground(), batch);
 }
@@ -155,17 +159,18 @@ void RewriteAll() {
       PrintNotRead(path, read.failure);
       continue;
     }
-    LogPrint(trLog, kLogMessage, "Process %s", path);
+    LogPrint(trLog, kLogMessage, "Process %s", LogName(path).c_str());
     if (!read.steady) {
       // Saved while it was read: what was read may be torn.
-      LogPrint(trLog, kLogError, "%s changed while it was rewritten; left as it is", path);
+      LogPrint(trLog, kLogError, "%s changed while it was rewritten; left as it is",
+               LogName(path).c_str());
       continue;
     }
     try {
       RewriteFile(path, &text, read.identity, &rewritten);
     } catch (const std::bad_alloc&) {
       String().swap(text);
-      LogPrint(trLog, kLogError, "Not enough memory for %s", path);
+      LogPrint(trLog, kLogError, "Not enough memory for %s", LogName(path).c_str());
     }
   }
   ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit(), &rewritten);
@@ -183,13 +188,15 @@ void Run(bool rewrite) {
   std::vector<TTableWarning> warnings;
   // Rewrite mode reads no translations but those it puts back; collect mode
   // reads them beside its first lines.
-  if (!(rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
-                : factory->LoadSentences(table, &warnings))) {
+  const bool loaded = rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
+                              : factory->LoadSentences(table, &warnings);
+  // A refused table's warnings name the line that made it unreadable.
+  PrintTableWarnings(warnings, kTableFile);
+  if (!loaded) {
     LogPrint(trLog, kLogError, "Can't open tr");
     return;
   }
   if (StopRequested()) EndAsStopRequestWould();
-  PrintTableWarnings(warnings, kTableFile);
   if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
 

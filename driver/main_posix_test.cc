@@ -573,3 +573,31 @@ TEST_F(MainTest, ClosedOutputPipeDoesNotStopTheRewrite) {
 }
 
 }  // namespace
+
+// No file name or text drives the terminal or starts a line of its own: the
+// controls of names are escaped, line feeds and tabs too; those of texts are
+// escaped but for the line feeds of a multi-line sentence.
+TEST_F(MainTest, NamesAndTextsPrintTheirControlsEscaped) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("b\x1b[1A\x1b[2K\r X.xml", "tr('Two\nlines\x1b[2J')\n");
+  WriteTestFile("c\x1b]2;title\a.xml", "<a t='" FAIL_RU "\x1b]2;t\a'/>      \n");
+  WriteTestFile("d\n         tr: [ !!err] Can't save e.xml", "");
+
+  const RunResult run = RunXmltr(kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ((LogLines{
+                {kLogMessage, "Start"},
+                {kLogMessage, "Process b\\x1b[1A\\x1b[2K\\r X.xml"},
+                {kLogMessage, "New message: \"Two"},
+                {kLogOff, "lines\\x1b[2J\""},
+                {kLogMessage, "Process c\\x1b]2;title\\a.xml"},
+                {kLogError, Cp1251(FAIL_RU) + "\\x1b]2;t\\a"},
+                {kLogMessage, "Process d\\n         tr: [ !!err] Can't save e.xml"},
+                {kLogWarning, "Can't keep \"Two"},
+                {kLogOff, "lines\\x1b[2J\" in tr.tr.csv"},
+                {kLogMessage, "Saved to tr.tr.csv"},
+                {kLogError, "has 1 not tr"},
+                {kLogMessage, "Total 4 sentences (1 added)"},
+            }),
+            run.lines);
+}

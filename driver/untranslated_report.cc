@@ -154,7 +154,7 @@ void FindUntranslated(const String& text, std::vector<String>* lines) {
 }
 
 void PrintUntranslated(const char* line) {
-  LogPrint(trLog, kLogError, "%s", line);
+  LogPrint(trLog, kLogError | kLogCp1251, "%s", line);
   ++notTrCount;
 }
 

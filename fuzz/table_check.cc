@@ -104,12 +104,17 @@ std::string CheckTable(const uint8_t* data, size_t size) {
   table->ClearForTest();
   const String text(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<TTableWarning> readWarnings;
+  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
   if (!table->Load(text, &readWarnings)) {
-    const bool clean = table->empty() && table->defaultLanguage == nullptr && readWarnings.empty();
+    // Only the header or caption row out of balance is named.
+    bool clean = table->empty() && table->defaultLanguage == nullptr;
+    for (const TTableWarning& warning : readWarnings) {
+      clean = clean && warning.kind == TTableWarning::kUnbalanced && warning.line >= 1 &&
+              warning.line <= lines;
+    }
     table->ClearForTest();
     return clean ? "" : "table: a rejected text left languages or warnings behind";
   }
-  const size_t lines = std::count(text.begin(), text.end(), '\n') + 1;
   for (const TTableWarning& warning : readWarnings) {
     if (warning.line < 1 || warning.line > lines) return "table: a warning names no line";
   }
@@ -125,7 +130,14 @@ std::string CheckTable(const uint8_t* data, size_t size) {
   } else {
     table->ClearForTest();
     std::vector<TTableWarning> again;
-    if (!table->Load(written, &again)) {
+    const bool reread = table->Load(written, &again);
+    // A name in quotes is written as it is, and warned about again.
+    again.erase(std::remove_if(again.begin(), again.end(),
+                               [](const TTableWarning& warning) {
+                                 return warning.kind == TTableWarning::kQuotedName;
+                               }),
+                again.end());
+    if (!reread) {
       error = "Parse refused what Format wrote: " + Printable(written);
     } else if (!again.empty()) {
       error = "reading what Format wrote warns: " + Printable(TableWarningText(again[0], "tr.csv"));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "log/log_escape.h"
 #include "log/log_line.h"
 #include "log/log_platform.h"
 #include "log/log_registry.h"
@@ -291,6 +292,14 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
       message[messageLength] = '\0';
     }
     while (messageLength > 0 && message[messageLength - 1] == '\n') message[--messageLength] = '\0';
+    // No text of a message drives the terminal: its controls go out escaped.
+    const TLogEncoding encoding =
+        (levelWord & kLogCp1251) != 0 ? TLogEncoding::kCp1251 : TLogEncoding::kUtf8;
+    if (HoldsTerminalControls(message, messageLength, encoding)) {
+      const std::string text(message, messageLength);
+      messageLength =
+          EscapeTerminalControls(text.data(), text.size(), encoding, message, kMessageSize);
+    }
     formatted = true;
   };
 

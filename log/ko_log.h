@@ -136,6 +136,9 @@ LogClock SetLogClock(LogClock clock);
 
 // Prints one line on `channel` when the level (low seven bits of `level`)
 // passes the channel's threshold. A message longer than 14486 bytes is cut.
+// The message's terminal controls go out escaped, as EscapeTerminalControls
+// does for UTF-8 text, or windows-1251 text with kLogCp1251 in `level`; a
+// file name in it must have been passed through LogName (log/log_escape.h).
 void LogPrint(CKoLog& channel, unsigned level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))

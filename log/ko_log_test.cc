@@ -470,3 +470,33 @@ TEST_F(KoLogTest, PrintStampReadsNoFurtherThanTheRecord) {
   EXPECT_EQ(1u, channel->PrintStamp(stream, 0, kRecord));
   EXPECT_EQ("  0.000.000: 7-0\n", ReadBackAndClose(stream));
 }
+
+TEST_F(KoLogTest, MessageTerminalControlsEscaped) {
+  static const struct {
+    unsigned level;
+    const char* text;
+    const char* line;
+  } kCases[] = {
+      // A sentence keeps its line feeds; ESC and BEL go out escaped.
+      {kLogMessage, "New message: \"a\nb\x1b]2;t\a\"",
+       "        tr: [   msg] New message: \"a\nb\\x1b]2;t\\a\"\n"},
+      // C1 in UTF-8; in windows-1251 the same bytes are letters.
+      {kLogError,
+       "\xC2\x9B"
+       "2J",
+       "        tr: [ !!err] \\xc2\\x9b2J\n"},
+      {kLogError | kLogCp1251,
+       "\xC2\x9B"
+       "2J\x1b",
+       "        tr: [ !!err] \xC2\x9B"
+       "2J\\x1b\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.line, Printed(c.level, "%s", c.text));
+  }
+  // An escaped message is cut like any other, between escapes.
+  const std::string text(14480, 'x');
+  EXPECT_EQ("        tr: [   msg] " + text + "\\x1b\n",
+            Printed(kLogMessage, "%s\x1b\x1b", text.c_str()));
+}

@@ -21,6 +21,9 @@ enum : unsigned {
   kLogLevelMask = 0x7F,
   // The line skips every output's interval and shows no suppressed count.
   kLogUnthrottled = 0x100,
+  // The message is windows-1251 text, not UTF-8: its bytes 0x80 to 0x9F are
+  // letters, never controls (log/log_escape.h).
+  kLogCp1251 = 0x200,
 };
 
 // Column bits of an output's `flags`, listed in kLogColumns.

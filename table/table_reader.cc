@@ -3,6 +3,7 @@
 #include "table/table_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -118,12 +119,19 @@ class CCellTracker {
       inSingle_ = !inSingle_;
     }
     previous_ = (c == '\\' && previous_ == '\\') ? 0 : c;
+    if (c == '(' || c == ')') {
+      bracketsOnly_ = bracketsOnly_ != kNot ? kYes : kNot;
+    } else if (static_cast<unsigned char>(c) > 0x20) {
+      bracketsOnly_ = kNot;
+    }
   }
 
   // Whether a line feed here stands outside every cell's quotes and
   // brackets: between cells, or in a cell that runs to the line's end
-  // because a closing bracket in it has no opening one.
-  bool Loose() const { return broken_ || Level(); }
+  // because a closing bracket in it has no opening one, or after a cell of
+  // brackets alone, such as the writer puts past the last column to balance
+  // a row (one of its brackets lost, it no longer does).
+  bool Loose() const { return broken_ || Level() || bracketsOnly_ == kYes; }
 
  private:
   bool Level() const {
@@ -137,6 +145,8 @@ class CCellTracker {
   bool inSingle_ = false;
   bool broken_ = false;
   char previous_ = 0;
+  // Whether the cell so far holds brackets, and nothing else but white space.
+  enum { kEmpty, kYes, kNot } bracketsOnly_ = kEmpty;
 };
 
 }  // namespace
@@ -166,11 +176,43 @@ bool CTableLines::BalancesAgain(const char* start) {
   return balances_[std::lower_bound(feeds_.begin(), feeds_.end(), start) - feeds_.begin()];
 }
 
+bool CTableLines::ReadsWhole(const char* start, bool dataRow, const char** lineEnd, size_t* feeds) {
+  if (dataRow && columns_ == 0) return false;
+  int64_t depth = 0;
+  size_t count = 0;
+  const char* p = start;
+  for (; p < end_; ++p) {
+    if (wholeBudget_ == 0) return false;
+    --wholeBudget_;
+    const char c = *p;
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    } else if (c == '\n') {
+      if (depth == 0) break;
+      ++count;
+    }
+  }
+  if (depth != 0) return false;
+  if (dataRow) {
+    std::vector<String> values;
+    bool ignored = false;
+    ReadRowCells(start, p, columns_, &values, &ignored);
+    if (ignored) return false;
+  }
+  *lineEnd = p;
+  *feeds = count;
+  return true;
+}
+
 bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* number, bool dataRow) {
   while (position_ < end_) {
     const char* const start = position_;
     const size_t startNumber = number_;
     int64_t depth = 0;
+    bool closedMore = false;  // The parentheses closed more than they opened.
+    bool whole = false;       // Read whole, as older versions did.
     CCellTracker cells;
     const char* firstFeed = nullptr;  // The first line feed kept inside the line.
     size_t feeds = 0;                 // Line feeds kept inside the line.
@@ -188,7 +230,11 @@ bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* num
         const char c = *p;
         if (c == '\n') {
           if (depth == 0) break;
-          if (dataRow && cells.Loose()) {
+          if (firstFeed == nullptr && !closedMore && ReadsWhole(start, dataRow, &p, &feeds)) {
+            whole = true;
+            break;
+          }
+          if (!dataRow || cells.Loose()) {
             cutShort = true;
             break;
           }
@@ -197,14 +243,15 @@ bool CTableLines::Next(const char** lineBegin, const char** lineEnd, size_t* num
         } else if (c == '(') {
           ++depth;
         } else if (c == ')') {
-          --depth;  // May go below 0: a later "(" restores the balance.
+          // May go below 0: a later "(" restores the balance.
+          if (--depth < 0) closedMore = true;
         }
         cells.Step(c);
       }
       // At the text's end out of balance the map is made too, so that the
       // lines after this one need not be followed to the end again.
-      if ((p == end_ && depth != 0 && !BalancesAgain(start)) ||
-          (cutShort && !BalancesAgain(start))) {
+      if (!whole && ((p == end_ && depth != 0 && !BalancesAgain(start)) ||
+                     (cutShort && !BalancesAgain(start)))) {
         cutShort = true;
         if (firstFeed != nullptr) {
           p = firstFeed;
@@ -286,18 +333,29 @@ class CCharsetCollector {
 
 }  // namespace
 
-size_t ReadRowCells(const char* begin, const char* end, size_t columns,
-                    std::vector<String>* values) {
+size_t ReadRowCells(const char* begin, const char* end, size_t columns, std::vector<String>* values,
+                    bool* ignored) {
   while (end > begin && IsSpace(end[-1])) --end;
   size_t count = 0;
   const char* cell = begin;
+  bool more = false;  // Text follows the last cell's comma.
   while (count < columns && cell < end) {
+    more = false;
     const char* cellEnd = FindClosing(',', cell, end);
     if (cellEnd == nullptr) cellEnd = end;
     if (values->size() == count) values->emplace_back();
     CellValue(cell, cellEnd, &(*values)[count++]);
     if (cellEnd == end) break;
     cell = cellEnd + 1;
+    more = true;
+  }
+  if (ignored != nullptr) {
+    *ignored = false;
+    if (more && count == columns) {
+      for (const char* p = cell; p < end && !*ignored; ++p) {
+        *ignored = !(*p == '(' || *p == ')' || *p == ',' || IsSpace(*p));
+      }
+    }
   }
   return count;
 }
@@ -321,10 +379,24 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
     if (lines.CutShort()) found.push_back({TTableWarning::kUnbalanced, number, String()});
     return true;
   };
+  // A refused text still names the line of a header or caption row out of
+  // balance.
+  auto refuse = [&]() {
+    if (warnings != nullptr && readSentences) {
+      warnings->insert(warnings->end(), found.begin(), found.end());
+    }
+    return false;
+  };
   String rows[2];
-  for (String& row : rows) {
-    if (!nextLine(false)) return false;
-    row.assign(lineBegin, lineEnd);
+  size_t rowNumbers[2];
+  bool rowsCutShort[2];
+  size_t afterHeader = 0;  // Where the header's own warnings go in `found`.
+  for (int k = 0; k < 2; ++k) {
+    if (!nextLine(false)) return refuse();
+    if (k == 0) afterHeader = found.size();
+    rows[k].assign(lineBegin, lineEnd);
+    rowNumbers[k] = number;
+    rowsCutShort[k] = lines.CutShort();
   }
 
   std::vector<String> header;
@@ -332,7 +404,20 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
   SplitText(rows[0].c_str(), ',', true, true, &header);
   SplitText(rows[1].c_str(), ',', true, true, &captions);
   const size_t columnCount = header.size();
-  if (columnCount < 2 || captions.size() != columnCount) return false;
+  // A caption row out of balance costs only the captions: each language
+  // shows its name, and is written so.
+  if (rowsCutShort[1] && columnCount >= 2 && captions.size() != columnCount) {
+    captions.assign(columnCount, String());
+  }
+  if (columnCount < 2 || captions.size() != columnCount) return refuse();
+  lines.SetColumns(columnCount);
+  for (size_t k = columnCount; k-- > 1;) {
+    const String& name = header[k];
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+      found.insert(found.begin() + static_cast<std::ptrdiff_t>(afterHeader),
+                   {TTableWarning::kQuotedName, rowNumbers[0], name});
+    }
+  }
 
   // Column 0 is the sentence's label; a name given twice maps both columns to
   // one language.
@@ -372,7 +457,9 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
   std::vector<CCharsetCollector> collectors(columnCount);
   std::vector<String> values;
   while (nextLine(true)) {
-    const size_t count = ReadRowCells(lineBegin, lineEnd, columnCount, &values);
+    bool ignored = false;
+    const size_t count = ReadRowCells(lineBegin, lineEnd, columnCount, &values, &ignored);
+    if (ignored) found.push_back({TTableWarning::kIgnoredCells, number, String()});
     const String* sentence = nullptr;
     uint64_t hash = 0;  // The sentence's, for every index it goes in.
     for (size_t column = 0; column < count; ++column) {

@@ -30,10 +30,22 @@ int SplitText(const char* text, char separator, bool trim, bool keepEmpty,
 // of balance by mistake. That row then ends at that line feed (at the end of
 // its own first line when the text ends) and the next line is cut afresh, as
 // if the row were not there. Empty lines are passed over.
+//
+// Older versions cut lines by the parentheses alone, and a row that runs on
+// over line feeds between its cells while a bracket is open (a line "Open (",
+// then a line "Открыть)") read well there. Such a row is read whole, as
+// before, when its parentheses never close more than they opened until they
+// balance at a line's end, and its cells past the header's count (once
+// SetColumns gave it) hold nothing but brackets: not the cells of the rows
+// it would swallow. A header or caption row is read whole only then as well;
+// otherwise it ends at its own line's end.
 class CTableLines {
  public:
   // [begin, end) holds no NUL.
   CTableLines(const char* begin, const char* end) : begin_(begin), position_(begin), end_(end) {}
+
+  // The number of the header row's cells, for the data rows after it.
+  void SetColumns(size_t columns) { columns_ = columns; }
 
   // The next line, without its line feed, and the number of the file line
   // it starts on, from 1, read as a data row or else as a header or caption
@@ -49,11 +61,22 @@ class CTableLines {
   // maps the whole text once, so that a text whose rows never balance again
   // costs no more than one that does.
   bool BalancesAgain(const char* start);
+  // Whether the row from `start` reads whole as older versions read it (see
+  // above); then *lineEnd is its end and *feeds the line feeds inside it.
+  // A row tried so that fails is followed until its parentheses close more
+  // than they opened or the text ends: all tries together follow at most
+  // about twice the text (wholeBudget_), then no row is read whole, so that
+  // a text of rows that are tried and fail one after another costs no more
+  // than that.
+  bool ReadsWhole(const char* start, bool dataRow, const char** lineEnd, size_t* feeds);
 
   const char* const begin_;
   const char* position_;
   const char* const end_;
   size_t number_ = 1;
+  size_t columns_ = 0;  // Unknown: no data row is read whole.
+  size_t wholeBudget_ =
+      static_cast<size_t>(end_ - begin_) * 2 + 4096;  // Bytes ReadsWhole may follow.
   bool cutShort_ = false;
   bool mapped_ = false;
   std::vector<const char*> feeds_;  // Every line feed, in order.
@@ -66,8 +89,10 @@ class CTableLines {
 // and the last double quote of the trimmed cell or else the whole cell. The
 // line's trailing white space is dropped first. Returns the number of cells;
 // (*values)[0] to [count - 1] hold them (the vector only grows, to keep its
-// strings' memory for the next row).
-size_t ReadRowCells(const char* begin, const char* end, size_t columns,
-                    std::vector<String>* values);
+// strings' memory for the next row). With `ignored`, tells whether the text
+// past those cells holds anything but the brackets, commas and white space
+// of the cell the writer adds to balance a row: cells the reader passes over.
+size_t ReadRowCells(const char* begin, const char* end, size_t columns, std::vector<String>* values,
+                    bool* ignored = nullptr);
 
 #endif  // XMLTR_TABLE_TABLE_READER_H_

@@ -159,6 +159,114 @@ TEST_F(TableReaderTest, ReadsAnUnbalancedRowOnItsOwn) {
             TableWarningText(warning, "tr.csv"));
 }
 
+// What older versions read well reads the same, without a warning: a row
+// whose parentheses never close more than they opened, and balance at a
+// line's end, is read whole, line feeds between its cells and all.
+TEST_F(TableReaderTest, ReadsRowsAsOlderVersionsDid) {
+  static const struct {
+    std::string text;
+    std::string dump;
+  } kCases[] = {
+      // A line feed between cells while a bracket is open.
+      {"origin,en,ru\n,,\n\"Open (\",\n\"Открыть)\"\n\"b\",\"\",\"y\"",
+       "[Open (][b]\nen(en)*: Open (=Открыть) b=\nru(ru): b=y"},
+      {"origin,en,ru\n,,\n\"Open (\",\"\",\n\"Открыть)\"\n",
+       "[Open (]\nen(en)*: Open (=\nru(ru): Open (=Открыть)"},
+      // What the writer of older versions wrote for a translation with an
+      // odd quote inside brackets that hold a line feed.
+      {"origin,en,ru\n,,\n\"Diagonal (\nscreen)\",\"\",\"Диагональ "
+       "(10\"\nэкрана)\"\n\"b\",\"\",\"y\"",
+       "[Diagonal (\nscreen)][b]\nen(en)*: Diagonal (\nscreen)= b=\nru(ru): Diagonal "
+       "(\nscreen)=Диагональ (10\"\nэкрана) b=y"},
+      // The writer's cell that balances a row is no cell of the row.
+      {"origin,en,ru\n,,\n\"Thanks :)\",\"\",\"Спасибо :)\",((\n\"b\",\"\",\"y\"",
+       "[Thanks :)][b]\nen(en)*: Thanks :)= b=\nru(ru): Thanks :)=Спасибо :) b=y"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    table->ClearForTest();
+    std::vector<TTableWarning> warnings;
+    EXPECT_TRUE(table->Load(c.text, &warnings));
+    EXPECT_EQ(c.dump, Dump(*table));
+    EXPECT_EQ(0u, warnings.size());
+  }
+}
+
+// A hand edit costs at most its own row, and a warning names its line.
+TEST_F(TableReaderTest, HandEditCostsAtMostItsRow) {
+  static const struct {
+    std::string text;
+    bool accepted;
+    std::string dump;
+    std::vector<std::string> warnings;
+  } kCases[] = {
+      // A line feed between two rows deleted: the second row's cells fall
+      // past the last column.
+      {"origin,en,ru\n,,\n\"a\",\"\",\"x\"\"b\",\"\",\"y\"\n\"c\",\"\",\"z\"",
+       true,
+       "[a][c]\nen(en)*: a= c=\nru(ru): a=x\"\"b c=z",
+       {"tr.csv:3: more cells than languages; the cells past the last column are ignored"}},
+      // A header as a spreadsheet exports it: the quotes stay in the names.
+      {"origin,\"en\",ru\n,,\n\"a\",\"\",\"x\"",
+       true,
+       "[a]\n\"en\"(\"en\"): a=\nru(ru): a=x",
+       {"tr.csv:1: language name \"en\" in quotes; the quotes are part of the name"}},
+      // A stray bracket in the caption row costs the captions, not the rows
+      // after it, a row with a line feed in its brackets among them.
+      {"origin,en,ru\n,English,ru)\n\"a\",\"\",\"x\"\n\"f(a,\nb)\",\"\",\"g\"\n\"c\",\"\",\"z\"",
+       true,
+       "[a][f(a,\nb)][c]\nen(en)*: a= f(a,\nb)= c=\nru(ru): a=x f(a,\nb)=g c=z",
+       {"tr.csv:2: brackets out of balance; the row is read on its own"}},
+      {"origin,en,ru\n,(,\n\"a\",\"\",\"x\"\n\"c)\",\"\",\"z)\"\n\"d\",\"\",\"w\"",
+       true,
+       "[a][c)][d]\nen(en)*: a= c)= d=\nru(ru): a=x c)=z) d=w",
+       {"tr.csv:2: brackets out of balance; the row is read on its own",
+        "tr.csv:4: brackets out of balance; the row is read on its own"}},
+      {"origin,en,ru\n,,\"a (\",\"b\"\n\"a\",\"\",\"x\"",
+       true,
+       "[a]\nen(en)*: a=\nru(ru): a=x",
+       {"tr.csv:2: brackets out of balance; the row is read on its own"}},
+      // A header out of balance cannot be read; its line is named.
+      {"origin,en,ru)\n,,\n\"a\",\"\",\"x\"\n\"b (\",\"\",\"y\"\n",
+       false,
+       "",
+       {"tr.csv:1: brackets out of balance; the row is read on its own"}},
+      // One bracket of the writer's balancing cell lost, before a row with a
+      // line feed in its brackets: only the damaged row is named.
+      {"origin,en,ru\n,,\n\"Sad :) :)\",\"\",\"Грустно :) :)\",(\n\"f(a,\nb)\",\"\",\"g\"\n"
+       "\"c\",\"\",\"z\"",
+       true,
+       "[Sad :) :)][f(a,\nb)][c]\nen(en)*: Sad :) :)= f(a,\nb)= c=\nru(ru): Sad :) :)=Грустно "
+       ":) :) f(a,\nb)=g c=z",
+       {"tr.csv:3: brackets out of balance; the row is read on its own"}},
+      {"origin,en,ru\n,,\n\"Open ( (\",\"\",\"Открыть ( (\",)\n\"f(a,\nb)\",\"\",\"g\"\n"
+       "\"c\",\"\",\"z\"",
+       true,
+       "[Open ( (][f(a,\nb)][c]\nen(en)*: Open ( (= f(a,\nb)= c=\nru(ru): Open ( (=Открыть ( "
+       "( f(a,\nb)=g c=z",
+       {"tr.csv:3: brackets out of balance; the row is read on its own"}},
+      // A row that would balance only with the rows after it, their cells
+      // falling past the last column, is read on its own as before.
+      {"origin,en,ru\n,,\n\"Open (\",\"\",\"Открыть (\"\n\"b\",\"\",\"y\"\n\"c)\",\"\",\"z)\"",
+       true,
+       "[Open (][b][c)]\nen(en)*: Open (= b= c)=\nru(ru): Open (=Открыть ( b=y c)=z)",
+       {"tr.csv:3: brackets out of balance; the row is read on its own",
+        "tr.csv:5: brackets out of balance; the row is read on its own"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    table->ClearForTest();
+    std::vector<TTableWarning> warnings;
+    EXPECT_EQ(c.accepted, table->Load(c.text, &warnings));
+    EXPECT_EQ(c.dump, Dump(*table));
+    std::vector<std::string> texts;
+    for (const TTableWarning& warning : warnings) {
+      texts.push_back(TableWarningText(warning, "tr.csv"));
+    }
+    EXPECT_EQ(c.warnings, texts);
+  }
+}
+
 TEST_F(TableReaderTest, CollectsCharacters) {
   static const struct {
     std::string translation;

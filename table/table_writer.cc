@@ -11,6 +11,8 @@
 // - a cell whose quotes would carry the cut past its comma ("C:\" ends in
 //   an escaped quote) is written without them when the reader then takes it
 //   whole: C:\,
+// - the last cell of a row, a sentence written alone say, is written without
+//   quotes when only so it reads whole: Choose 5", 7" or 10"
 // - a row whose last cells cannot be cut from each other ends after its last
 //   non-empty cell; the reader leaves the languages after it without a pair,
 //   which is written as an empty cell again.
@@ -48,10 +50,15 @@ class CRowWriter {
     const size_t mark = output_->size();
     *output_ += '\n';
     const size_t rowStart = output_->size();
-    for (bool plainWhereNeeded : {false, true}) {
+    // Quoted; plain where quotes would not cut; the last cell plain too.
+    for (int form = 0; form < 3; ++form) {
       for (size_t k = 0; k < values.size(); ++k) {
         if (k != 0) *output_ += ',';
-        AppendCell(*values[k], plainWhereNeeded);
+        if (form == 2 && k + 1 == values.size()) {
+          *output_ += *values[k];
+        } else {
+          AppendCell(*values[k], form != 0);
+        }
       }
       if (values.size() == columns_) AppendTail(rowStart);
       if (ReadsBack(rowStart, values)) return true;
@@ -103,6 +110,7 @@ class CRowWriter {
     const char* end = output_->data() + output_->size();
     if (std::memchr(begin, '\0', end - begin) != nullptr) return false;
     CTableLines lines(begin, end);
+    lines.SetColumns(columns_);
     const char* lineBegin;
     const char* lineEnd;
     size_t number;

@@ -148,6 +148,11 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       // row (the translated ones first), and its translations lost.
       {"5\" floppy", nullptr, nullptr, TTableWarning::kDuplicated, nullptr, nullptr},
       {"3\" disk", "", "3\" диск", TTableWarning::kTranslationsNotKept, nullptr, nullptr},
+      // Three odd quotes: the sentence alone, without quotes, which the
+      // reader then takes whole.
+      {"Choose 5\", 7\" or 10\"", "", "Выберите 5\", 7\" или 10\"",
+       TTableWarning::kTranslationsNotKept, nullptr, nullptr},
+      {"Pick 1\", 2\" or 3\"", nullptr, nullptr, TTableWarning::kDuplicated, nullptr, nullptr},
       // A line feed outside brackets ends a line: a translation holding one
       // is lost (the others stay), a sentence holding one has no row, nor
       // has one with an odd quote and a lone bracket, nor the empty one.
@@ -183,7 +188,9 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
       "\"Plain\",\"\",\"Просто\"\n"
       "\"Sad :-( face\",\"\",\"\",)\n"
       "\"3\" disk\"\n"
-      "\"5\" floppy\"",
+      "Choose 5\", 7\" or 10\"\n"
+      "\"5\" floppy\"\n"
+      "Pick 1\", 2\" or 3\"",
       std::string(text));
   std::vector<std::pair<TTableWarning::Kind, String>> said;
   for (const TTableWarning& warning : warnings) said.emplace_back(warning.kind, warning.sentence);

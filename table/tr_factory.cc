@@ -58,6 +58,12 @@ String TableWarningText(const TTableWarning& warning, const char* file) {
     case TTableWarning::kUnbalanced:
       return String(file) + ":" + std::to_string(warning.line) +
              ": brackets out of balance; the row is read on its own";
+    case TTableWarning::kIgnoredCells:
+      return String(file) + ":" + std::to_string(warning.line) +
+             ": more cells than languages; the cells past the last column are ignored";
+    case TTableWarning::kQuotedName:
+      return String(file) + ":" + std::to_string(warning.line) + ": language name " +
+             warning.sentence + " in quotes; the quotes are part of the name";
     case TTableWarning::kTranslationsNotKept:
       return "Can't keep the translations of \"" + warning.sentence + "\" in " + file;
     case TTableWarning::kSentenceNotKept:

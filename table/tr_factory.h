@@ -50,6 +50,13 @@ struct TTableWarning {
     // Read: the row at `line` has brackets that do not balance; it was read
     // on its own, not joined to the rows after it.
     kUnbalanced,
+    // Read: the row at `line` has cells past the header's count that hold
+    // more than brackets (a line feed between two rows lost, say); they are
+    // passed over.
+    kIgnoredCells,
+    // Read: the header at `line` names a language in double quotes, the cell
+    // in `sentence`; the quotes are part of the name.
+    kQuotedName,
     // Written: the sentence's row leaves out translations (some or all) that
     // the file cannot carry.
     kTranslationsNotKept,
@@ -59,12 +66,14 @@ struct TTableWarning {
 
   Kind kind;
   size_t line;      // The file line where the row starts, from 1; 0 when written.
-  String sentence;  // Empty for kUnbalanced.
+  String sentence;  // Empty for kUnbalanced and kIgnoredCells.
 };
 
 // The warning's log text, naming `file` where it names a place or a file:
 //   Duplicated item: "a"
 //   tr.csv:7: brackets out of balance; the row is read on its own
+//   tr.csv:7: more cells than languages; the cells past the last column are ignored
+//   tr.csv:1: language name "en" in quotes; the quotes are part of the name
 //   Can't keep the translations of "a" in tr.tr.csv
 //   Can't keep "a" in tr.tr.csv
 String TableWarningText(const TTableWarning& warning, const char* file);
@@ -104,7 +113,9 @@ class CTrFactory : private std::list<TTrLanguage> {
 
   // Drops every language, keeps the sentences, and reads the table file's
   // text. False when the text has no valid header and caption row. What the
-  // reading warns about goes to *warnings, in file order, when given. With
+  // reading warns about goes to *warnings, in file order, when given; when
+  // the text is refused, that is what names the line of a header or caption
+  // row out of balance. With
   // `onlyLanguage`, only that language's translations are read: the others
   // get their names and captions but no pairs nor characters, for a caller
   // that reads no other (the sentences and the warnings are the same).
