@@ -200,6 +200,12 @@ bool CTableLines::ReadsWhole(const char* start, bool dataRow, const char** lineE
     bool ignored = false;
     ReadRowCells(start, p, columns_, &values, &ignored);
     if (ignored) return false;
+  } else if (columns_ != 0) {
+    // A caption row: as many cells as the header has, not those of the data
+    // rows it would swallow.
+    const String row(start, static_cast<int32_t>(p - start));
+    std::vector<String> cells;
+    if (SplitText(row.c_str(), ',', true, true, &cells) != static_cast<int>(columns_)) return false;
   }
   *lineEnd = p;
   *feeds = count;
@@ -391,17 +397,20 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
   size_t rowNumbers[2];
   bool rowsCutShort[2];
   size_t afterHeader = 0;  // Where the header's own warnings go in `found`.
+  std::vector<String> header;
+  std::vector<String> captions;
   for (int k = 0; k < 2; ++k) {
     if (!nextLine(false)) return refuse();
-    if (k == 0) afterHeader = found.size();
     rows[k].assign(lineBegin, lineEnd);
     rowNumbers[k] = number;
     rowsCutShort[k] = lines.CutShort();
+    if (k == 0) {
+      afterHeader = found.size();
+      SplitText(rows[0].c_str(), ',', true, true, &header);
+      // The caption row, and the data rows, are read whole only as wide.
+      lines.SetColumns(header.size());
+    }
   }
-
-  std::vector<String> header;
-  std::vector<String> captions;
-  SplitText(rows[0].c_str(), ',', true, true, &header);
   SplitText(rows[1].c_str(), ',', true, true, &captions);
   const size_t columnCount = header.size();
   // A caption row out of balance costs only the captions: each language
@@ -410,7 +419,6 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
     captions.assign(columnCount, String());
   }
   if (columnCount < 2 || captions.size() != columnCount) return refuse();
-  lines.SetColumns(columnCount);
   for (size_t k = columnCount; k-- > 1;) {
     const String& name = header[k];
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {

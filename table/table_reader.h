@@ -37,14 +37,15 @@ int SplitText(const char* text, char separator, bool trim, bool keepEmpty,
 // before, when its parentheses never close more than they opened until they
 // balance at a line's end, and its cells past the header's count (once
 // SetColumns gave it) hold nothing but brackets: not the cells of the rows
-// it would swallow. A header or caption row is read whole only then as well;
-// otherwise it ends at its own line's end.
+// it would swallow. A header or caption row is read whole only then as well,
+// a caption row only when it has as many cells as the header; otherwise it
+// ends at its own line's end.
 class CTableLines {
  public:
   // [begin, end) holds no NUL.
   CTableLines(const char* begin, const char* end) : begin_(begin), position_(begin), end_(end) {}
 
-  // The number of the header row's cells, for the data rows after it.
+  // The number of the header row's cells, for the rows after it.
   void SetColumns(size_t columns) { columns_ = columns; }
 
   // The next line, without its line feed, and the number of the file line
