@@ -103,7 +103,8 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
 }
 
 // Rewrite mode's pass over the files. Asked to stop, the files that wait
-// keep their old contents, and the group already being put in place finishes.
+// keep their old contents, as do those of the group in the background that
+// are not yet in place.
 void RewriteAll() {
   CWholeFileBatch rewritten;
   CFileIteratorUtf8 files;
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
   // left beside its target.
   CatchStopSignals();
   SetKeptAsideReporter(ReportKeptAside);
+  // Asked to stop, the files being written wait for no slow disk.
+  SetStopQuery(StopRequested);
 
   CTrFactory* factory = CTrFactory::Instance();
   String table;

@@ -1,6 +1,7 @@
 #include "files/whole_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 #include "files/whole_file_platform.h"
@@ -21,6 +22,7 @@ RandomBytesSource testRandomSource = nullptr;
 int testWriteFailures = 0;
 FailureFilter testFailures = nullptr;
 KeptAsideReporter keptAsideReporter = nullptr;
+std::atomic<StopQuery> stopQuery{nullptr};
 
 bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
@@ -73,6 +75,13 @@ bool FailsForTesting(const char* call, const char* from, const char* to) {
 }
 
 void SetKeptAsideReporter(KeptAsideReporter reporter) { keptAsideReporter = reporter; }
+
+void SetStopQuery(StopQuery asked) { stopQuery.store(asked); }
+
+bool StopAsked() {
+  const StopQuery asked = stopQuery.load();
+  return asked != nullptr && asked();
+}
 
 bool ReadWholeFile(const char* path, String* content) {
   uint64_t size = 0;
@@ -249,9 +258,14 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   // Every file's write to the disk began when it was added: wait for all of
   // them before any replaces its target. The system waits for a file's data
   // through any descriptor of it.
+  // Asked to stop, the program waits no longer: what is not yet in place is
+  // dropped, as the files that wait for a group are.
+  bool stopped = false;
   std::vector<bool> onDisk;
   onDisk.reserve(group.size());
   for (const TPending& file : group) {
+    stopped = StopAsked();
+    if (stopped) break;
     const int descriptor = OpenForFlush(file.temporary.c_str());
     const bool flushed = descriptor >= 0 && FlushToDisk(descriptor);
     onDisk.push_back(descriptor >= 0 && CloseFile(descriptor) && flushed);
@@ -260,6 +274,11 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   std::vector<String> folders;  // Each with the first path put in place there.
   std::vector<size_t> folderPath;
   for (size_t i = 0; i < group.size(); ++i) {
+    stopped = stopped || StopAsked();
+    if (stopped) {
+      RemoveFile(group[i].temporary.c_str());
+      continue;
+    }
     if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
     if (!onDisk[i] || !SafeReplace(group[i].temporary, group[i].path)) {
       Failed(group[i].path);

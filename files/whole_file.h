@@ -122,4 +122,13 @@ using KeptAsideReporter = void (*)(const char* target, const char* oldContents,
                                    const char* newContents);
 void SetKeptAsideReporter(KeptAsideReporter reporter);
 
+// Tells the batches how to learn that the program was asked to stop; null to
+// stop asking. Once it says so, no batch waits any longer for data to reach
+// the disk: the files of a group not yet put in place, in the background or
+// not, are dropped as Drop() drops them (their targets keep their old
+// contents, and they are not reported as failed), so that a program asked to
+// stop on a slow disk ends within moments. Asked from any thread.
+using StopQuery = bool (*)();
+void SetStopQuery(StopQuery asked);
+
 #endif  // XMLTR_FILES_WHOLE_FILE_H_

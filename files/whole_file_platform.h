@@ -58,7 +58,9 @@ struct TFileIdentity {
 // be found there.
 bool IdentifyFile(const char* path, TFileIdentity* identity);
 
-// Closes the file; false when closing reports an error.
+// Closes the file; false when closing reports an error. A file whose flush
+// StartWriteBack started may be closed later, once that is done: an error of
+// that close is then what FlushToDisk tells for the file opened again.
 bool CloseFile(int file);
 
 // Whether something stands at `path`, and whether that is a folder.
@@ -89,6 +91,19 @@ void SetRandomSourceForTesting(RandomBytesSource source);
 // For tests: the next `count` temporary files are created and then fail to be
 // written, as on a full disk.
 void FailTemporaryWritesForTesting(int count);
+
+// Whether the program was asked to stop (SetStopQuery in whole_file.h). A wait
+// of the platform's for a flush that another thread runs asks it now and then
+// and gives up once it is true: FlushToDisk then gives false.
+bool StopAsked();
+
+// For tests, Windows half only: every flush to the disk takes `ms`
+// milliseconds longer, as on a slow USB stick or network share; 0 ends it.
+void SlowFlushesForTesting(int ms);
+
+// For tests, Windows half only: waits until every flush that StartWriteBack
+// started has ended and the file it flushed has been closed.
+void WaitForFlushesForTesting();
 
 // For tests, POSIX half only: RenameNoReplace acts as on a file system that
 // lacks the atomic no-replace rename, or as usual again when `on` is false.

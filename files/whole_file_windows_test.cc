@@ -260,4 +260,76 @@ TEST_F(WholeFileTest, FilesHeldOpenForAMomentAreWaitedFor) {
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
+// Every flush takes longer than a file held open is waited for, as on a slow
+// USB stick or network share, for as long as it lives.
+class CSlowFlushes {
+ public:
+  CSlowFlushes() { SlowFlushesForTesting(1500); }
+  ~CSlowFlushes() {
+    SlowFlushesForTesting(0);
+    WaitForFlushesForTesting();
+  }
+};
+
+bool stopAsked = false;
+bool StopAskedByTest() { return stopAsked; }
+
+// Rewrites `count` files a0.xml, a1.xml... in `batch`, which are all there
+// already with "old".
+Names AddRewrites(CWholeFileBatch* batch, int count) {
+  Names names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("a" + std::to_string(i) + ".xml");
+    WriteTestFile(names.back(), "old");
+  }
+  for (const std::string& name : names) EXPECT_TRUE(batch->Add(name, "new", 3)) << name;
+  return names;
+}
+
+// The threads that flush a group hold its files open meanwhile: the program
+// must not take its own handles for another program's.
+TEST_F(WholeFileTest, SlowFlushesStillPutEveryFileInPlace) {
+  CSlowFlushes slow;
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background);
+    CWholeFileBatch batch;
+    const Names names = AddRewrites(&batch, 10);
+    if (background) {
+      EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+    }
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    for (const std::string& name : names) EXPECT_EQ("new", ReadTestFile(name)) << name;
+    EXPECT_EQ(names, FolderNames("."));
+  }
+}
+
+// Dropped, the files still being flushed go, and their targets stay as they
+// were; asked to stop, a group in the background is dropped too.
+TEST_F(WholeFileTest, DropDoesNotWaitForSlowFlushesAndLeavesNothing) {
+  static const struct {
+    bool background;
+    bool stop;
+  } kCases[] = {{false, false}, {true, true}};
+  SetStopQuery(StopAskedByTest);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.background << c.stop);
+    Names names;
+    {
+      CSlowFlushes slow;
+      stopAsked = false;
+      CWholeFileBatch batch;
+      names = AddRewrites(&batch, 10);
+      if (c.background) {
+        EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+      }
+      stopAsked = c.stop;
+      EXPECT_EQ(std::vector<String>{}, batch.Drop());
+    }
+    for (const std::string& name : names) EXPECT_EQ("old", ReadTestFile(name)) << name;
+    EXPECT_EQ(names, FolderNames("."));
+  }
+  stopAsked = false;
+  SetStopQuery(nullptr);
+}
+
 }  // namespace
