@@ -101,6 +101,15 @@ bool StopAsked();
 // milliseconds longer, as on a slow USB stick or network share; 0 ends it.
 void SlowFlushesForTesting(int ms);
 
+// For tests, Windows half only: every creation of a temporary file fails as
+// in a folder that lets the user create no file, and counts its tries in
+// *tries; null ends it.
+void DenyCreatingForTesting(int* tries);
+
+// For tests, Windows half only: the next `count` reads fail as where another
+// program has locked a part of the file.
+void LockReadsForTesting(int count);
+
 // For tests, Windows half only: waits until every flush that StartWriteBack
 // started has ended and the file it flushed has been closed.
 void WaitForFlushesForTesting();

@@ -119,6 +119,8 @@ bool IdentityOf(HANDLE handle, TIdentity* identity) {
 }
 
 std::atomic<int> testFlushDelayMs{0};
+int* testCreateTries = nullptr;
+int testReadLocks = 0;
 
 bool Flush(HANDLE handle) {
   const int delayMs = testFlushDelayMs.load();
@@ -421,6 +423,10 @@ class CWrittenFiles {
 
 void SlowFlushesForTesting(int ms) { testFlushDelayMs = ms; }
 
+void DenyCreatingForTesting(int* tries) { testCreateTries = tries; }
+
+void LockReadsForTesting(int count) { testReadLocks = count; }
+
 void WaitForFlushesForTesting() { CWrittenFiles::Instance()->WaitForAll(); }
 
 int OpenForReading(const char* path, uint64_t* size) {
@@ -445,7 +451,14 @@ int64_t ReadSome(int file, void* data, size_t size) {
   const DWORD chunk = static_cast<DWORD>(size < kMaxRequest ? size : kMaxRequest);
   DWORD count = 0;
   // A part of the file locked for a moment is waited for, as an open file is.
-  if (!Retried(std::wstring(), [&] { return ReadFile(handle, data, chunk, &count, nullptr) != 0; })) {
+  if (!Retried(std::wstring(), [&] {
+        if (testReadLocks > 0) {
+          --testReadLocks;
+          SetLastError(ERROR_LOCK_VIOLATION);
+          return false;
+        }
+        return ReadFile(handle, data, chunk, &count, nullptr) != 0;
+      })) {
     return -1;
   }
   return count;
@@ -481,8 +494,17 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   for (int i = keepsList ? 0 : 1; i < 2 && handle == INVALID_HANDLE_VALUE; ++i) {
-    handle = RetriedCreateFile(name, GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0), FILE_SHARE_DELETE,
-                               CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT);
+    Retried(name, [&] {
+      if (testCreateTries != nullptr) {
+        ++*testCreateTries;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+      }
+      handle = CreateFileW(name.c_str(), GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0),
+                           FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      return handle != INVALID_HANDLE_VALUE;
+    });
     if (handle != INVALID_HANDLE_VALUE) break;
     error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) break;

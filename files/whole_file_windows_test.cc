@@ -181,6 +181,36 @@ TEST_F(WholeFileTest, RewriteKeepsTheTargetsOwnAccessList) {
   EXPECT_EQ(plain, AccessListOf("plain.xml"));
 }
 
+// A folder where the user may create no file stays so: each file is tried
+// once, twice when its own access list is asked to be kept, and not again
+// and again as if another program held it.
+TEST_F(WholeFileTest, FolderThatDeniesCreatingIsNotWaitedFor) {
+  WriteTestFile("a.xml", "old");
+  WriteTestFile("b.xml", "old");
+  ASSERT_TRUE(SetAccessList("b.xml", L"D:P(A;;FA;;;WD)"));
+  static const struct {
+    const char* name;
+    bool batch;
+  } kCases[] = {{"a.xml", false}, {"a.xml", true}, {"b.xml", false}, {"b.xml", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.name << c.batch);
+    int tries = 0;
+    DenyCreatingForTesting(&tries);
+    if (c.batch) {
+      CWholeFileBatch batch;
+      EXPECT_FALSE(batch.Add(c.name, "new", 3));
+      EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    } else {
+      EXPECT_FALSE(WriteWholeFile(c.name, "new", 3));
+    }
+    DenyCreatingForTesting(nullptr);
+    EXPECT_GE(tries, 1);
+    EXPECT_LE(tries, 2);
+    EXPECT_EQ("old", ReadTestFile(c.name));
+    EXPECT_EQ((Names{"a.xml", "b.xml"}), FolderNames("."));
+  }
+}
+
 // The system is handed full "\\?\" names: the names of devices are files
 // like any other.
 TEST_F(WholeFileTest, DeviceNamesAreFiles) {
@@ -258,6 +288,22 @@ TEST_F(WholeFileTest, FilesHeldOpenForAMomentAreWaitedFor) {
   }
   EXPECT_EQ("new", ReadFullTestFile("a.xml"));
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+}
+
+// A read of a part of the file that another program locked for a moment is
+// tried again, as an open is.
+TEST_F(WholeFileTest, ReadsOfALockedPartAreTriedAgain) {
+  WriteTestFile("tr.csv", "old");
+  LockReadsForTesting(3);
+  String text;
+  EXPECT_TRUE(ReadWholeFile("tr.csv", &text));
+  EXPECT_EQ("old", text);
+  // Locked for longer than is waited: the read fails.
+  LockReadsForTesting(1000);
+  text = "kept";
+  EXPECT_FALSE(ReadWholeFile("tr.csv", &text));
+  EXPECT_EQ("kept", text);
+  LockReadsForTesting(0);
 }
 
 // Every flush takes longer than a file held open is waited for, as on a slow
