@@ -253,17 +253,20 @@ class CWrittenFiles {
   bool Close(int file) {
     std::unique_lock<std::mutex> guard(lock);
     lists.erase(file);
-    for (const auto& job : jobs) {
-      if (job->file != file || job->closed) continue;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      // A copy: the list may change while the lock is let go.
+      const std::shared_ptr<TJob> job = jobs[i];
+      if (job->file != file || job->closing) continue;
       if (job->stage != kDone) {
         job->closeAsked = true;
         return true;
       }
-      job->closed = true;
+      job->closing = true;
       guard.unlock();
       const bool closed = _close(file) == 0;
       guard.lock();
       job->flushed = job->flushed && closed;
+      job->closed = true;
       Forget(job);
       done.notify_all();
       return closed;
@@ -279,9 +282,9 @@ class CWrittenFiles {
     return Find(identity) != nullptr;
   }
 
-  // Waits for the flush of the file with this identity and for its close:
-  // kNone when no flush was started for it, kFailed when it failed, or when
-  // the program was asked to stop first.
+  // Waits for the flush of the file with this identity and for its close,
+  // and forgets it: kNone when no flush was started for it, kFailed when it
+  // failed, or when the program was asked to stop first.
   enum TResult { kNone, kFlushed, kFailed };
   TResult Wait(const TIdentity& identity) {
     std::unique_lock<std::mutex> guard(lock);
@@ -298,16 +301,6 @@ class CWrittenFiles {
     job->abandoned = true;
     Forget(job);
     return job->flushed ? kFlushed : kFailed;
-  }
-
-  // The file with this identity is being removed: its flush is waited for no
-  // more.
-  void Abandon(const TIdentity& identity) {
-    std::lock_guard<std::mutex> guard(lock);
-    const std::shared_ptr<TJob> job = Find(identity);
-    if (!job) return;
-    job->abandoned = true;
-    Forget(job);
   }
 
   void WaitForAll() {
@@ -339,6 +332,7 @@ class CWrittenFiles {
     TStage stage = kQueued;
     bool flushed = false;
     bool closeAsked = false;
+    bool closing = false;
     bool closed = false;
     bool abandoned = false;
   };
@@ -384,8 +378,9 @@ class CWrittenFiles {
     job->flushed = flushed;
     job->stage = kDone;
     if (job->closeAsked) {
-      // The number stays taken until the close, so no other file can be
-      // given it while the job is still about this one.
+      // Until the close, the number stays taken, so no other file can be
+      // given it; from now on, the job is no longer found by it.
+      job->closing = true;
       guard.unlock();
       const bool closed = _close(job->file) == 0;
       guard.lock();
@@ -500,9 +495,9 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
       }
-      handle = CreateFileW(name.c_str(), GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0),
-                           FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      handle =
+          CreateFileW(name.c_str(), GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0), FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       return handle != INVALID_HANDLE_VALUE;
     });
     if (handle != INVALID_HANDLE_VALUE) break;
@@ -635,18 +630,19 @@ bool RemoveFile(const char* path) {
   if (FailsForTesting("remove", path, nullptr)) return false;
   std::wstring name;
   if (!SystemName(path, &name)) return false;
-  // A file still being flushed is not waited for: it goes once the thread
-  // that flushes it closes it, or when the process ends.
+  // A file still being flushed goes once the thread that flushes it has
+  // closed it. Asked to stop, the program does not wait for that: the file
+  // is then removed when that thread closes it, at the latest when the
+  // process ends.
   TIdentity identity;
   CWrittenFiles* files = CWrittenFiles::Instance();
   if (files->AnyStarted()) {
     HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      if (IdentityOf(handle, &identity)) files->Abandon(identity);
-      CloseHandle(handle);
-    }
+    const bool known = handle != INVALID_HANDLE_VALUE && IdentityOf(handle, &identity);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (known) files->Wait(identity);
   }
   return Retried(name, [&] { return DeleteFileW(name.c_str()) != 0; });
 }

@@ -350,8 +350,9 @@ TEST_F(WholeFileTest, SlowFlushesStillPutEveryFileInPlace) {
 }
 
 // Dropped, the files still being flushed go, and their targets stay as they
-// were; asked to stop, a group in the background is dropped too.
-TEST_F(WholeFileTest, DropDoesNotWaitForSlowFlushesAndLeavesNothing) {
+// were; asked to stop, a group in the background is dropped too, and no
+// flush is waited for.
+TEST_F(WholeFileTest, DropLeavesNothingBesideWhileFlushesAreSlow) {
   static const struct {
     bool background;
     bool stop;
