@@ -119,13 +119,15 @@ TEST(ProgramManifestTest, BothProgramsCarryTheirManifest) {
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
     const char* data = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    const std::string manifest = data != nullptr ? std::string(data, SizeofResource(module, found)) : "";
+    const std::string manifest =
+        data != nullptr ? std::string(data, SizeofResource(module, found)) : "";
     FreeLibrary(module);
     EXPECT_NE(std::string::npos,
               manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
                             "WindowsSettings\">true</longPathAware>"));
     // Windows 10 and 11.
-    EXPECT_NE(std::string::npos, manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"));
+    EXPECT_NE(std::string::npos,
+              manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"));
   }
 }
 
