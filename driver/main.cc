@@ -103,8 +103,8 @@ void RewriteFile(const char* path, String* text, CWholeFileBatch* batch) {
 }
 
 // Rewrite mode's pass over the files. Asked to stop, the files that wait
-// keep their old contents, as do those of the group in the background that
-// are not yet in place.
+// keep their old contents, and the group already being put in place finishes,
+// unless its data still wait for a slow disk (see SetStopQuery).
 void RewriteAll() {
   CWholeFileBatch rewritten;
   CFileIteratorUtf8 files;

@@ -258,27 +258,23 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   // Every file's write to the disk began when it was added: wait for all of
   // them before any replaces its target. The system waits for a file's data
   // through any descriptor of it.
-  // Asked to stop, the program waits no longer: what is not yet in place is
-  // dropped, as the files that wait for a group are.
-  bool stopped = false;
   std::vector<bool> onDisk;
   onDisk.reserve(group.size());
   for (const TPending& file : group) {
-    stopped = StopAsked();
-    if (stopped) break;
     const int descriptor = OpenForFlush(file.temporary.c_str());
     const bool flushed = descriptor >= 0 && FlushToDisk(descriptor);
     onDisk.push_back(descriptor >= 0 && CloseFile(descriptor) && flushed);
+    // A wait given up because the program was asked to stop: the group is
+    // dropped, as the files that wait for a group are.
+    if (!onDisk.back() && StopAsked()) {
+      for (const TPending& dropped : group) RemoveFile(dropped.temporary.c_str());
+      return;
+    }
   }
   std::vector<bool> placed(group.size(), false);
   std::vector<String> folders;  // Each with the first path put in place there.
   std::vector<size_t> folderPath;
   for (size_t i = 0; i < group.size(); ++i) {
-    stopped = stopped || StopAsked();
-    if (stopped) {
-      RemoveFile(group[i].temporary.c_str());
-      continue;
-    }
     if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
     if (!onDisk[i] || !SafeReplace(group[i].temporary, group[i].path)) {
       Failed(group[i].path);

@@ -123,11 +123,12 @@ using KeptAsideReporter = void (*)(const char* target, const char* oldContents,
 void SetKeptAsideReporter(KeptAsideReporter reporter);
 
 // Tells the batches how to learn that the program was asked to stop; null to
-// stop asking. Once it says so, no batch waits any longer for data to reach
-// the disk: the files of a group not yet put in place, in the background or
-// not, are dropped as Drop() drops them (their targets keep their old
-// contents, and they are not reported as failed), so that a program asked to
-// stop on a slow disk ends within moments. Asked from any thread.
+// stop asking. Where the platform waits for flushes that threads of its own
+// run (Windows), it then waits no longer: a group whose data are not all on
+// the disk yet, in the background or not, is dropped as Drop() drops its
+// files (their targets keep their old contents, and they are not reported as
+// failed), so that a program asked to stop on a slow disk ends within
+// moments. Asked from any thread.
 using StopQuery = bool (*)();
 void SetStopQuery(StopQuery asked);
 
