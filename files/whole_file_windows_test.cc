@@ -175,6 +175,13 @@ TEST_F(WholeFileTest, RewriteKeepsTheTargetsOwnAccessList) {
     EXPECT_EQ("new", ReadFullTestFile("a.xml"));
     EXPECT_EQ(before, AccessListOf("a.xml"));
     EXPECT_EQ((Names{"a.xml", "plain.xml"}), FolderNames("."));
+    // A batch hands it over on the thread that flushes the file.
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add("a.xml", "newer", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    EXPECT_EQ("newer", ReadFullTestFile("a.xml"));
+    EXPECT_EQ(before, AccessListOf("a.xml"));
+    EXPECT_EQ((Names{"a.xml", "plain.xml"}), FolderNames("."));
   }
   // A target whose list is all the folder's still gets the folder's.
   ASSERT_TRUE(WriteWholeFile("plain.xml", "new", 3));
