@@ -110,6 +110,10 @@ void DenyCreatingForTesting(int* tries);
 // program has locked a part of the file.
 void LockReadsForTesting(int count);
 
+// For tests, Windows half only: the next `count` closes that the threads
+// flushing files make after a flush report an error, as a network share may.
+void FailFlushedClosesForTesting(int count);
+
 // For tests, Windows half only: waits until every flush that StartWriteBack
 // started has ended and the file it flushed has been closed.
 void WaitForFlushesForTesting();

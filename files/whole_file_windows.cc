@@ -121,6 +121,7 @@ bool IdentityOf(HANDLE handle, TIdentity* identity) {
 std::atomic<int> testFlushDelayMs{0};
 int* testCreateTries = nullptr;
 int testReadLocks = 0;
+std::atomic<int> testCloseFailures{0};
 
 bool Flush(HANDLE handle) {
   const int delayMs = testFlushDelayMs.load();
@@ -382,7 +383,10 @@ class CWrittenFiles {
       // given it; from now on, the job is no longer found by it.
       job->closing = true;
       guard.unlock();
-      const bool closed = _close(job->file) == 0;
+      int failures = testCloseFailures.load();
+      const bool failed =
+          failures > 0 && testCloseFailures.compare_exchange_strong(failures, failures - 1);
+      const bool closed = _close(job->file) == 0 && !failed;
       guard.lock();
       job->flushed = job->flushed && closed;
       job->closed = true;
@@ -421,6 +425,8 @@ void SlowFlushesForTesting(int ms) { testFlushDelayMs = ms; }
 void DenyCreatingForTesting(int* tries) { testCreateTries = tries; }
 
 void LockReadsForTesting(int count) { testReadLocks = count; }
+
+void FailFlushedClosesForTesting(int count) { testCloseFailures = count; }
 
 void WaitForFlushesForTesting() { CWrittenFiles::Instance()->WaitForAll(); }
 

@@ -324,6 +324,26 @@ class CSlowFlushes {
   }
 };
 
+// The thread that flushes a file closes it too: an error there is a failed
+// write like any other, and the target keeps its old contents.
+TEST_F(WholeFileTest, CloseThatFailsAfterTheFlushFailsTheWrite) {
+  WriteTestFile("a.xml", "old a");
+  WriteTestFile("b.xml", "old b");
+  {
+    CSlowFlushes slow;  // Closed by the flushing thread, not by Add.
+    FailFlushedClosesForTesting(1);
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+    EXPECT_EQ(std::vector<String>{"a.xml"}, batch.Commit());
+    ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  }
+  FailFlushedClosesForTesting(0);
+  EXPECT_EQ("old a", ReadTestFile("a.xml"));
+  EXPECT_EQ("new b", ReadTestFile("b.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml"}), FolderNames("."));
+}
+
 bool stopAsked = false;
 bool StopAskedByTest() { return stopAsked; }
 
