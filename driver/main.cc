@@ -138,7 +138,8 @@ void RewriteFile(const char* path, String* text, const TFileIdentity& asRead,
 }
 
 // Rewrite mode's pass over the files. Asked to stop, the files that wait
-// keep their old contents, and the group already being put in place finishes.
+// keep their old contents, and the group already being put in place finishes,
+// unless its data still wait for a slow disk (see SetStopQuery).
 void RewriteAll() {
   CWholeFileBatch rewritten;
   CFileIteratorUtf8 files;
@@ -227,7 +228,8 @@ int main(int argc, char** argv) {
   AdaptToProcessLimits();
   StartLogging();
   // A request to stop is heeded between files and between the chunks of a
-  // long read or write, so that no temporary file is left beside its target.
+  // long read or write, so that no temporary file is left beside its target;
+  // asked to stop, the files being written wait for no slow disk.
   CatchStopSignals();
   SetStopQuery(StopRequested);
   SetKeptAsideReporter(ReportKeptAside);

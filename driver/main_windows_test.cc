@@ -1,6 +1,7 @@
 // End-to-end tests of what Windows alone does: the read-only attribute keeps
-// a file as it is, names of devices are files, and files that another
-// program holds open for a moment are waited for.
+// a file as it is, names of devices are files, files that another program
+// holds open for a moment are waited for, a message's CR LF comes out as it
+// is, and both programs carry their manifest.
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "driver/main_testutil.h"
+#include "driver/program_testutil.h"
 #include "files/testutil.h"
 #include "files/testutil_windows.h"
 #include "gtest/gtest.h"
@@ -92,6 +94,41 @@ TEST_F(MainTest, DeviceNamesAreReadAndRewrittenLikeAnyFile) {
     EXPECT_TRUE(DeleteFileW(FullTestName(name).c_str())) << name;
   }
   EXPECT_EQ((std::vector<std::string>{"tr.csv", "tr.tr.csv"}), FolderNames("."));
+}
+
+// Standard output is in text mode there, which adds a CR to every line feed:
+// the CR of a message's own CR LF does not come out twice.
+TEST_F(MainTest, MessageWithCrLfPrintsCrLf) {
+  WriteTestFile("tr.csv", kTable);
+  WriteTestFile("a.xml", "<a caption=\"tr('one\r\ntwo')\"/>\n");
+  const TProgramRun run = RunProgram(XMLTR_BINARY, kCollect);
+  EXPECT_EQ(0, run.status);
+  EXPECT_NE(std::string::npos, run.output.find("New message: \"one\r\ntwo\"\r\n")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("\r\r")) << run.output;
+}
+
+// Both programs carry a manifest: without one, Windows keeps a program's
+// current folder within 260 characters whatever its own setting says, and
+// treats the program as one written for an old version.
+TEST(ProgramManifestTest, BothProgramsCarryTheirManifest) {
+  for (const char* program : {XMLTR_BINARY, XMLTR_CHECK_BINARY}) {
+    SCOPED_TRACE(program);
+    HMODULE module = LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    // A program's manifest is its resource 1 of type 24.
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const char* data = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    const std::string manifest =
+        data != nullptr ? std::string(data, SizeofResource(module, found)) : "";
+    FreeLibrary(module);
+    EXPECT_NE(std::string::npos,
+              manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">true</longPathAware>"));
+    // Windows 10 and 11.
+    EXPECT_NE(std::string::npos,
+              manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"));
+  }
 }
 
 // Runs the helper that opens every new file of the current folder without

@@ -36,11 +36,6 @@ KeptAsideReporter keptAsideReporter = nullptr;
 bool testBackupStep = false;
 std::atomic<StopQuery> stopQuery{nullptr};
 
-bool StopAsked() {
-  const StopQuery query = stopQuery.load();
-  return query != nullptr && query();
-}
-
 bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
     if (StopAsked()) return false;
@@ -110,6 +105,11 @@ void SetKeptAsideReporter(KeptAsideReporter reporter) { keptAsideReporter = repo
 void UseBackupStepForTesting(bool on) { testBackupStep = on; }
 
 void SetStopQuery(StopQuery stopRequested) { stopQuery.store(stopRequested); }
+
+bool StopAsked() {
+  const StopQuery query = stopQuery.load();
+  return query != nullptr && query();
+}
 
 bool SameFileUnchanged(const TFileIdentity& a, const TFileIdentity& b) {
   return a.volume == b.volume && a.file == b.file && a.size == b.size && a.modified == b.modified;
@@ -348,6 +348,12 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
     const int descriptor = OpenForFlush(file.temporary.c_str());
     const bool flushed = descriptor >= 0 && FlushToDisk(descriptor);
     onDisk.push_back(descriptor >= 0 && CloseFile(descriptor) && flushed);
+    // A wait given up because the program was asked to stop: the group is
+    // dropped, as the files that wait for a group are.
+    if (!onDisk.back() && StopAsked()) {
+      for (const TPending& dropped : group) RemoveFile(dropped.temporary.c_str());
+      return;
+    }
   }
   std::vector<bool> placed(group.size(), false);
   std::vector<String> folders;  // Each with the first path put in place there.

@@ -50,10 +50,17 @@ struct TFileRead {
 // that shrinks while it is read gives what was there. Thread-safe.
 bool ReadWholeFile(const char* path, String* content, TFileRead* read = nullptr);
 
-// A long read or write looks at `stopRequested` between chunks of a few
-// megabytes and gives up, as failed, when it returns true (a write then leaves
-// nothing beside its target); null (the start) never stops. The function must
-// be safe to call from any thread. Set it before the first read.
+// How reads, writes and batches learn that the program was asked to stop;
+// null (the start) never stops. A long read or write looks at `stopRequested`
+// between chunks of a few megabytes and gives up, as failed, when it returns
+// true (a write then leaves nothing beside its target). Where the platform
+// waits for flushes that threads of its own run (Windows), it then waits no
+// longer: a group whose data are not all on the disk yet, in the background
+// or not, is dropped as CWholeFileBatch::Drop() drops its files (their
+// targets keep their old contents, and they are not reported as failed), so
+// that a program asked to stop on a slow disk ends within moments. The
+// function must be safe to call from any thread. Set it before the first
+// read.
 using StopQuery = bool (*)();
 void SetStopQuery(StopQuery stopRequested);
 

@@ -58,7 +58,9 @@ bool IdentifyFile(const char* path, TFileIdentity* identity);
 // The identity of the open file; false when it cannot be asked.
 bool IdentifyOpenFile(int file, TFileIdentity* identity);
 
-// Closes the file; false when closing reports an error.
+// Closes the file; false when closing reports an error. A file whose flush
+// StartWriteBack started may be closed later, once that is done: an error of
+// that close is then what FlushToDisk tells for the file opened again.
 bool CloseFile(int file);
 
 // Whether something stands at `path`, and whether that is a folder.
@@ -97,6 +99,32 @@ void FailTemporaryWritesForTesting(int count);
 // For tests: SafeReplace goes through a backup name as where RenameFile
 // cannot replace a file, or as usual again when `on` is false.
 void UseBackupStepForTesting(bool on);
+
+// Whether the program was asked to stop (SetStopQuery in whole_file.h). A wait
+// of the platform's for a flush that another thread runs asks it now and then
+// and gives up once it is true: FlushToDisk then gives false.
+bool StopAsked();
+
+// For tests, Windows half only: every flush to the disk takes `ms`
+// milliseconds longer, as on a slow USB stick or network share; 0 ends it.
+void SlowFlushesForTesting(int ms);
+
+// For tests, Windows half only: every creation of a temporary file fails as
+// in a folder that lets the user create no file, and counts its tries in
+// *tries; null ends it.
+void DenyCreatingForTesting(int* tries);
+
+// For tests, Windows half only: the next `count` reads fail as where another
+// program has locked a part of the file.
+void LockReadsForTesting(int count);
+
+// For tests, Windows half only: the next `count` closes that the threads
+// flushing files make after a flush report an error, as a network share may.
+void FailFlushedClosesForTesting(int count);
+
+// For tests, Windows half only: waits until every flush that StartWriteBack
+// started has ended and the file it flushed has been closed.
+void WaitForFlushesForTesting();
 
 // For tests, POSIX half only: RenameNoReplace acts as on a file system that
 // lacks the atomic no-replace rename, or as usual again when `on` is false.

@@ -4,9 +4,9 @@
 // is translated.
 //
 // Virus scanners, indexers and sync clients open new and changed files for a
-// moment without sharing them. An open, rename or removal that fails for that
-// reason is tried again for about a second, with growing pauses, before it
-// counts as failed.
+// moment without sharing them, and a program may lock a part of a file for a
+// moment. An open, read, rename or removal that fails for that reason is tried
+// again for about a second, with growing pauses, before it counts as failed.
 
 #include <windows.h>
 // windows.h first: bcrypt.h needs its types.
@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,10 +24,11 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "files/whole_file_platform.h"
 #include "files/wide_names_windows.h"
@@ -48,15 +51,20 @@ int Descriptor(HANDLE handle, int flags) {
 constexpr ULONGLONG kRetryMs = 1000;
 constexpr DWORD kFirstPauseMs = 2;
 
-// Whether `error` may come from another program holding the file open for a
-// moment. Access is also denied for good to a folder or a read-only file:
-// those are not waited for.
+// Whether `error` may come from another program holding the file open, or a
+// part of it locked, for a moment. Access is also denied for good: to a
+// folder, to a read-only file, and where no file stands at `name` yet (its
+// folder denies creating one); those are not waited for.
 bool MayPass(DWORD error, const std::wstring& name) {
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
-  if (error != ERROR_ACCESS_DENIED) return false;
+  if (error != ERROR_ACCESS_DENIED || name.empty()) return false;
   const DWORD attributes = GetFileAttributesW(name.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES ||
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A file being removed still denies access, and cannot be looked at.
+    const DWORD why = GetLastError();
+    return why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND;
+  }
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
 // Runs `call` until it succeeds, fails for another reason than a file held
@@ -88,151 +96,37 @@ HANDLE RetriedCreateFile(const std::wstring& name, DWORD access, DWORD sharing, 
   return handle;
 }
 
-// The flushes that StartWriteBack started, each on one of a few threads of
-// their own, so that the waits of a group overlap: the system writes one
-// file's data while it waits for another's. Lives until the process ends.
-class CFlushes {
- public:
-  static CFlushes* Instance() {
-    static CFlushes* flushes = new CFlushes;
-    return flushes;
+HANDLE HandleOf(int file) { return reinterpret_cast<HANDLE>(_get_osfhandle(file)); }
+
+// What tells files apart: the volume and the file's number on it.
+struct TIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const TIdentity& other) const {
+    return volume == other.volume && file == other.file;
   }
-
-  // False when no thread can be had; the file is then flushed when waited for.
-  bool Start(int file, HANDLE handle) {
-    std::lock_guard<std::mutex> guard(lock);
-    if (threads < kThreads && queue.size() >= idle) {
-      try {
-        std::thread([this] { Work(); }).detach();
-        ++threads;
-        ++idle;
-      } catch (const std::system_error&) {
-        if (threads == 0) return false;
-      }
-    }
-    results[file] = kRunning;
-    queue.push_back({file, handle});
-    wake.notify_all();
-    return true;
-  }
-
-  // Waits for the flush started for `file`, if any: kNone when none was.
-  enum TResult { kNone, kRunning, kFlushed, kFailed };
-  TResult Wait(int file) {
-    std::unique_lock<std::mutex> guard(lock);
-    auto found = results.find(file);
-    if (found == results.end()) return kNone;
-    done.wait(guard, [&] { return results[file] != kRunning; });
-    const TResult result = results[file];
-    results.erase(file);
-    return result;
-  }
-
-  // Closes `file`: at once when no flush runs on it, else by the thread that
-  // flushes it, once that is done, so that the caller need not wait. A flush
-  // that fails then is remembered for the file (FailedBefore).
-  bool Close(int file) {
-    std::unique_lock<std::mutex> guard(lock);
-    auto found = results.find(file);
-    if (found != results.end() && found->second == kRunning) {
-      closeWhenDone.insert(file);
-      return true;
-    }
-    if (found != results.end()) {
-      if (found->second == kFailed) Remember(file);
-      results.erase(found);
-    }
-    guard.unlock();
-    return _close(file) == 0;
-  }
-
-  // Whether a flush of the file that `file` opens failed after its descriptor
-  // was handed over to be closed.
-  bool FailedBefore(int file) {
-    std::lock_guard<std::mutex> guard(lock);
-    if (failedFiles.empty()) return false;
-    uint64_t identity[2];
-    return Identify(file, identity) && failedFiles.count({identity[0], identity[1]}) != 0;
-  }
-
- private:
-  static constexpr size_t kThreads = 8;
-
-  void Work() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-      wake.wait(guard, [this] { return !queue.empty(); });
-      const std::pair<int, HANDLE> job = queue.front();
-      queue.pop_front();
-      --idle;
-      guard.unlock();
-      const bool flushed = FlushFileBuffers(job.second) != 0;
-      guard.lock();
-      ++idle;
-      if (closeWhenDone.erase(job.first) != 0) {
-        if (!flushed) Remember(job.first);
-        results.erase(job.first);
-        // The number stays taken until the close, so no other file can be
-        // given it while the entry above is still about this one.
-        guard.unlock();
-        _close(job.first);
-        guard.lock();
-        continue;
-      }
-      results[job.first] = flushed ? kFlushed : kFailed;
-      done.notify_all();
-    }
-  }
-
-  static bool Identify(int file, uint64_t* identity) {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
-      return false;
-    }
-    identity[0] = information.dwVolumeSerialNumber;
-    identity[1] =
-        (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return true;
-  }
-
-  // Under the lock.
-  void Remember(int file) {
-    uint64_t identity[2];
-    if (Identify(file, identity)) failedFiles.insert({identity[0], identity[1]});
-  }
-
-  std::mutex lock;
-  std::condition_variable wake, done;
-  std::deque<std::pair<int, HANDLE>> queue;
-  std::map<int, TResult> results;
-  std::set<int> closeWhenDone;
-  std::set<std::pair<uint64_t, uint64_t>> failedFiles;
-  size_t threads = 0;
-  size_t idle = 0;
 };
 
-}  // namespace
-
-int OpenForReading(const char* path, uint64_t* size) {
-  std::wstring name;
-  if (!SystemName(path, &name)) return -1;
-  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
-  HANDLE handle =
-      RetriedCreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (handle == INVALID_HANDLE_VALUE) return -1;
-  LARGE_INTEGER length;
-  if (!GetFileSizeEx(handle, &length) || length.QuadPart < 0) {
-    CloseHandle(handle);
-    return -1;
+bool IdentityOf(HANDLE handle, TIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
+    return false;
   }
-  *size = static_cast<uint64_t>(length.QuadPart);
-  return Descriptor(handle, _O_RDONLY);
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->file =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
 }
 
-int64_t ReadSome(int file, void* data, size_t size) {
-  return _read(file, data, static_cast<unsigned>(size < kMaxRequest ? size : kMaxRequest));
+std::atomic<int> testFlushDelayMs{0};
+int* testCreateTries = nullptr;
+int testReadLocks = 0;
+std::atomic<int> testCloseFailures{0};
+
+bool Flush(HANDLE handle) {
+  const int delayMs = testFlushDelayMs.load();
+  if (delayMs > 0) Sleep(static_cast<DWORD>(delayMs));
+  return FlushFileBuffers(handle) != 0;
 }
 
 // The access list of a file, kept to be handed to the file that replaces it.
@@ -290,6 +184,287 @@ class CAccessList {
   bool isProtected = false;
 };
 
+// The temporary files being written and flushed. A file's access list waits
+// here until nothing more is written to it: a list that denies its user
+// writing (a file only some may change) would otherwise stop the data.
+//
+// The flushes that StartWriteBack started run on a few threads of their own,
+// so that the waits of a group overlap: the system writes one file's data
+// while it waits for another's. The thread that flushes a file also closes
+// it once the program has let go of it, so the program need not wait; the
+// file opened again by its name finds the flush by the file's identity, and
+// FlushToDisk on it tells the flush's and that close's outcome. Meanwhile the
+// program's own handle does not stop the program: it shares removal, and the
+// file opened again asks for no access to the data.
+//
+// Thread safety: everything is guarded by `lock`; a job's handle is used by
+// the thread that took the job from the queue, without the lock, until it
+// sets the job kDone. Lives until the process ends.
+class CWrittenFiles {
+ public:
+  static CWrittenFiles* Instance() {
+    static CWrittenFiles* files = new CWrittenFiles;
+    return files;
+  }
+
+  void KeepList(int file, std::unique_ptr<CAccessList> list) {
+    std::lock_guard<std::mutex> guard(lock);
+    lists[file] = std::move(list);
+  }
+
+  // Hands the file's list, if it waits, to the file; the list is given up
+  // either way.
+  void HandList(int file) {
+    std::unique_ptr<CAccessList> list = TakeList(file);
+    if (list) list->HandTo(HandleOf(file));
+  }
+
+  // Starts the flush of `file` on a thread, or runs it here when no thread
+  // can be had.
+  void Start(int file) {
+    auto job = std::make_shared<TJob>();
+    job->file = file;
+    job->handle = HandleOf(file);
+    job->list = TakeList(file);
+    if (job->handle == INVALID_HANDLE_VALUE || !IdentityOf(job->handle, &job->identity)) {
+      if (job->list) job->list->HandTo(job->handle);
+      return;
+    }
+    std::unique_lock<std::mutex> guard(lock);
+    jobs.push_back(job);
+    if (threads < kThreads && queue.size() >= idle) {
+      try {
+        std::thread([this] { Work(); }).detach();
+        ++threads;
+        ++idle;
+      } catch (const std::system_error&) {
+        if (threads == 0) {
+          guard.unlock();
+          Run(job);
+          return;
+        }
+      }
+    }
+    queue.push_back(job);
+    wake.notify_all();
+  }
+
+  // Closes `file`: at once when no flush runs on it, else by the thread that
+  // flushes it, once that is done.
+  bool Close(int file) {
+    std::unique_lock<std::mutex> guard(lock);
+    lists.erase(file);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      // A copy: the list may change while the lock is let go.
+      const std::shared_ptr<TJob> job = jobs[i];
+      if (job->file != file || job->closing) continue;
+      if (job->stage != kDone) {
+        job->closeAsked = true;
+        return true;
+      }
+      job->closing = true;
+      guard.unlock();
+      const bool closed = _close(file) == 0;
+      guard.lock();
+      job->flushed = job->flushed && closed;
+      job->closed = true;
+      Forget(job);
+      done.notify_all();
+      return closed;
+    }
+    guard.unlock();
+    return _close(file) == 0;
+  }
+
+  // Whether a flush was started for the file with this identity and is not
+  // yet waited for.
+  bool Started(const TIdentity& identity) {
+    std::lock_guard<std::mutex> guard(lock);
+    return Find(identity) != nullptr;
+  }
+
+  // Waits for the flush of the file with this identity and for its close,
+  // and forgets it: kNone when no flush was started for it, kFailed when it
+  // failed, or when the program was asked to stop first.
+  enum TResult { kNone, kFlushed, kFailed };
+  TResult Wait(const TIdentity& identity) {
+    std::unique_lock<std::mutex> guard(lock);
+    const std::shared_ptr<TJob> job = Find(identity);
+    if (!job) return kNone;
+    while (job->stage != kDone || !job->closed) {
+      if (StopAsked()) {
+        job->abandoned = true;
+        Forget(job);
+        return kFailed;
+      }
+      done.wait_for(guard, std::chrono::milliseconds(kStopPollMs));
+    }
+    job->abandoned = true;
+    Forget(job);
+    return job->flushed ? kFlushed : kFailed;
+  }
+
+  void WaitForAll() {
+    std::unique_lock<std::mutex> guard(lock);
+    done.wait(guard, [this] {
+      for (const auto& job : jobs) {
+        if (job->stage != kDone || (job->closeAsked && !job->closed)) return false;
+      }
+      return true;
+    });
+  }
+
+  bool AnyStarted() {
+    std::lock_guard<std::mutex> guard(lock);
+    return !jobs.empty();
+  }
+
+ private:
+  static constexpr size_t kThreads = 8;
+  // How often a wait for a flush looks whether the program was asked to stop.
+  static constexpr int kStopPollMs = 20;
+
+  enum TStage { kQueued, kFlushing, kDone };
+  struct TJob {
+    int file = -1;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    TIdentity identity;
+    std::unique_ptr<CAccessList> list;
+    TStage stage = kQueued;
+    bool flushed = false;
+    bool closeAsked = false;
+    bool closing = false;
+    bool closed = false;
+    bool abandoned = false;
+  };
+
+  std::unique_ptr<CAccessList> TakeList(int file) {
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = lists.find(file);
+    if (found == lists.end()) return nullptr;
+    std::unique_ptr<CAccessList> list = std::move(found->second);
+    lists.erase(found);
+    return list;
+  }
+
+  // Under the lock.
+  std::shared_ptr<TJob> Find(const TIdentity& identity) {
+    for (const auto& job : jobs) {
+      if (!job->abandoned && job->identity == identity) return job;
+    }
+    return nullptr;
+  }
+
+  // Under the lock: a job that is abandoned and closed is done with.
+  void Forget(const std::shared_ptr<TJob>& job) {
+    if (!job->abandoned || !job->closed) return;
+    for (auto i = jobs.begin(); i != jobs.end(); ++i) {
+      if (*i == job) {
+        jobs.erase(i);
+        return;
+      }
+    }
+  }
+
+  // Flushes the job's file, then closes it if the program let go of it.
+  void Run(const std::shared_ptr<TJob>& job) {
+    std::unique_lock<std::mutex> guard(lock);
+    job->stage = kFlushing;
+    const bool skip = job->abandoned || StopAsked();
+    guard.unlock();
+    // Nothing more is written to the file: its list may now deny writing.
+    if (job->list) job->list->HandTo(job->handle);
+    const bool flushed = !skip && Flush(job->handle);
+    guard.lock();
+    job->flushed = flushed;
+    job->stage = kDone;
+    if (job->closeAsked) {
+      // Until the close, the number stays taken, so no other file can be
+      // given it; from now on, the job is no longer found by it.
+      job->closing = true;
+      guard.unlock();
+      int failures = testCloseFailures.load();
+      const bool failed =
+          failures > 0 && testCloseFailures.compare_exchange_strong(failures, failures - 1);
+      const bool closed = _close(job->file) == 0 && !failed;
+      guard.lock();
+      job->flushed = job->flushed && closed;
+      job->closed = true;
+      Forget(job);
+    }
+    done.notify_all();
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      wake.wait(guard, [this] { return !queue.empty(); });
+      const std::shared_ptr<TJob> job = queue.front();
+      queue.pop_front();
+      --idle;
+      guard.unlock();
+      Run(job);
+      guard.lock();
+      ++idle;
+    }
+  }
+
+  std::mutex lock;
+  std::condition_variable wake, done;
+  std::map<int, std::unique_ptr<CAccessList>> lists;
+  std::deque<std::shared_ptr<TJob>> queue;
+  std::vector<std::shared_ptr<TJob>> jobs;
+  size_t threads = 0;
+  size_t idle = 0;
+};
+
+}  // namespace
+
+void SlowFlushesForTesting(int ms) { testFlushDelayMs = ms; }
+
+void DenyCreatingForTesting(int* tries) { testCreateTries = tries; }
+
+void LockReadsForTesting(int count) { testReadLocks = count; }
+
+void FailFlushedClosesForTesting(int count) { testCloseFailures = count; }
+
+void WaitForFlushesForTesting() { CWrittenFiles::Instance()->WaitForAll(); }
+
+int OpenForReading(const char* path, uint64_t* size) {
+  std::wstring name;
+  if (!SystemName(path, &name)) return -1;
+  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
+  HANDLE handle =
+      RetriedCreateFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(handle, &length) || length.QuadPart < 0) {
+    CloseHandle(handle);
+    return -1;
+  }
+  *size = static_cast<uint64_t>(length.QuadPart);
+  return Descriptor(handle, _O_RDONLY);
+}
+
+int64_t ReadSome(int file, void* data, size_t size) {
+  const HANDLE handle = HandleOf(file);
+  const DWORD chunk = static_cast<DWORD>(size < kMaxRequest ? size : kMaxRequest);
+  DWORD count = 0;
+  // A part of the file locked for a moment is waited for, as an open file is.
+  if (!Retried(std::wstring(), [&] {
+        if (testReadLocks > 0) {
+          --testReadLocks;
+          SetLastError(ERROR_LOCK_VIOLATION);
+          return false;
+        }
+        return ReadFile(handle, data, chunk, &count, nullptr) != 0;
+      })) {
+    return -1;
+  }
+  return count;
+}
+
 int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   *nameTaken = false;
   std::wstring name, modelName;
@@ -315,13 +490,22 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   if (replaces) accessList.reset(new CAccessList(modelName));
   const bool keepsList = accessList && accessList->Kept();
   // CREATE_NEW fails on any name that is taken; a link there is the entry
-  // itself and is never followed. Nobody else opens the file while it is
-  // written.
+  // itself and is never followed. Nobody else reads or writes the file while
+  // it is written; the program may remove it while a flush holds it.
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   for (int i = keepsList ? 0 : 1; i < 2 && handle == INVALID_HANDLE_VALUE; ++i) {
-    handle = RetriedCreateFile(name, GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0), 0, CREATE_NEW,
-                               attributes | FILE_FLAG_OPEN_REPARSE_POINT);
+    Retried(name, [&] {
+      if (testCreateTries != nullptr) {
+        ++*testCreateTries;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+      }
+      handle =
+          CreateFileW(name.c_str(), GENERIC_WRITE | (i == 0 ? WRITE_DAC : 0), FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      return handle != INVALID_HANDLE_VALUE;
+    });
     if (handle != INVALID_HANDLE_VALUE) break;
     error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) break;
@@ -330,18 +514,33 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
     *nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
     return -1;
   }
-  if (keepsList) accessList->HandTo(handle);
   // And the time it was first created, as if it had only been rewritten.
   if (replaces) SetFileTime(handle, &modelData.ftCreationTime, nullptr, nullptr);
-  return Descriptor(handle, _O_WRONLY);
+  const int file = Descriptor(handle, _O_WRONLY);
+  // The list is handed over once the data are written (FlushToDisk,
+  // StartWriteBack).
+  if (file >= 0 && keepsList) CWrittenFiles::Instance()->KeepList(file, std::move(accessList));
+  return file;
 }
 
 int OpenForFlush(const char* path) {
   std::wstring name;
   if (!SystemName(path, &name)) return -1;
+  // A file whose flush runs on a thread is found by its identity, through a
+  // handle that asks for no access to the data: the thread's own handle
+  // shares none.
+  HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  TIdentity identity;
+  if (handle != INVALID_HANDLE_VALUE && IdentityOf(handle, &identity) &&
+      CWrittenFiles::Instance()->Started(identity)) {
+    return Descriptor(handle, _O_RDONLY);
+  }
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   // FlushFileBuffers asks for write access.
-  HANDLE handle = RetriedCreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  handle = RetriedCreateFile(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   return Descriptor(handle, _O_WRONLY);
 }
@@ -352,25 +551,27 @@ int64_t WriteSome(int file, const void* data, size_t size) {
 }
 
 bool FlushToDisk(int file) {
-  switch (CFlushes::Instance()->Wait(file)) {
-    case CFlushes::kFlushed:
-      return true;
-    case CFlushes::kNone:
-      break;
-    default:
-      return false;
+  CWrittenFiles* files = CWrittenFiles::Instance();
+  const HANDLE handle = HandleOf(file);
+  TIdentity identity;
+  if (files->AnyStarted() && IdentityOf(handle, &identity)) {
+    switch (files->Wait(identity)) {
+      case CWrittenFiles::kFlushed:
+        return true;
+      case CWrittenFiles::kFailed:
+        return false;
+      case CWrittenFiles::kNone:
+        break;
+    }
   }
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
-  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0 &&
-         !CFlushes::Instance()->FailedBefore(file);
+  // Nothing more is written to the file: its list may now deny writing.
+  files->HandList(file);
+  return handle != INVALID_HANDLE_VALUE && Flush(handle);
 }
 
 // Windows has no call that only starts the write-back: the whole flush starts
 // here, on a thread of its own, and FlushToDisk waits for it.
-void StartWriteBack(int file) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
-  if (handle != INVALID_HANDLE_VALUE) CFlushes::Instance()->Start(file, handle);
-}
+void StartWriteBack(int file) { CWrittenFiles::Instance()->Start(file); }
 
 // Renames are made with MOVEFILE_WRITE_THROUGH, which returns only once the
 // folder's new entries are on the disk: nothing is left to flush here.
@@ -421,7 +622,7 @@ bool IdentifyOpenFile(int file, TFileIdentity* identity) {
   return true;
 }
 
-bool CloseFile(int file) { return CFlushes::Instance()->Close(file); }
+bool CloseFile(int file) { return CWrittenFiles::Instance()->Close(file); }
 
 bool PathExists(const char* path, bool* isFolder) {
   std::wstring name;
@@ -461,7 +662,22 @@ bool RenameReplacesAtomically() { return false; }
 bool RemoveFile(const char* path) {
   if (FailsForTesting("remove", path, nullptr)) return false;
   std::wstring name;
-  return SystemName(path, &name) && Retried(name, [&] { return DeleteFileW(name.c_str()) != 0; });
+  if (!SystemName(path, &name)) return false;
+  // A file still being flushed goes once the thread that flushes it has
+  // closed it. Asked to stop, the program does not wait for that: the file
+  // is then removed when that thread closes it, at the latest when the
+  // process ends.
+  TIdentity identity;
+  CWrittenFiles* files = CWrittenFiles::Instance();
+  if (files->AnyStarted()) {
+    HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const bool known = handle != INVALID_HANDLE_VALUE && IdentityOf(handle, &identity);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (known) files->Wait(identity);
+  }
+  return Retried(name, [&] { return DeleteFileW(name.c_str()) != 0; });
 }
 
 void SystemRandomBytes(unsigned char* data, size_t size) {

@@ -175,10 +175,47 @@ TEST_F(WholeFileTest, RewriteKeepsTheTargetsOwnAccessList) {
     EXPECT_EQ("new", ReadFullTestFile("a.xml"));
     EXPECT_EQ(before, AccessListOf("a.xml"));
     EXPECT_EQ((Names{"a.xml", "plain.xml"}), FolderNames("."));
+    // A batch hands it over on the thread that flushes the file.
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add("a.xml", "newer", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    EXPECT_EQ("newer", ReadFullTestFile("a.xml"));
+    EXPECT_EQ(before, AccessListOf("a.xml"));
+    EXPECT_EQ((Names{"a.xml", "plain.xml"}), FolderNames("."));
   }
   // A target whose list is all the folder's still gets the folder's.
   ASSERT_TRUE(WriteWholeFile("plain.xml", "new", 3));
   EXPECT_EQ(plain, AccessListOf("plain.xml"));
+}
+
+// A folder where the user may create no file stays so: each file is tried
+// once, twice when its own access list is asked to be kept, and not again
+// and again as if another program held it.
+TEST_F(WholeFileTest, FolderThatDeniesCreatingIsNotWaitedFor) {
+  WriteTestFile("a.xml", "old");
+  WriteTestFile("b.xml", "old");
+  ASSERT_TRUE(SetAccessList("b.xml", L"D:P(A;;FA;;;WD)"));
+  static const struct {
+    const char* name;
+    bool batch;
+  } kCases[] = {{"a.xml", false}, {"a.xml", true}, {"b.xml", false}, {"b.xml", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.name << c.batch);
+    int tries = 0;
+    DenyCreatingForTesting(&tries);
+    if (c.batch) {
+      CWholeFileBatch batch;
+      EXPECT_FALSE(batch.Add(c.name, "new", 3));
+      EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    } else {
+      EXPECT_FALSE(WriteWholeFile(c.name, "new", 3));
+    }
+    DenyCreatingForTesting(nullptr);
+    EXPECT_GE(tries, 1);
+    EXPECT_LE(tries, 2);
+    EXPECT_EQ("old", ReadTestFile(c.name));
+    EXPECT_EQ((Names{"a.xml", "b.xml"}), FolderNames("."));
+  }
 }
 
 // The system is handed full "\\?\" names: the names of devices are files
@@ -258,6 +295,115 @@ TEST_F(WholeFileTest, FilesHeldOpenForAMomentAreWaitedFor) {
   }
   EXPECT_EQ("new", ReadFullTestFile("a.xml"));
   EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+}
+
+// A read of a part of the file that another program locked for a moment is
+// tried again, as an open is.
+TEST_F(WholeFileTest, ReadsOfALockedPartAreTriedAgain) {
+  WriteTestFile("tr.csv", "old");
+  LockReadsForTesting(3);
+  String text;
+  EXPECT_TRUE(ReadWholeFile("tr.csv", &text));
+  EXPECT_EQ("old", text);
+  // Locked for longer than is waited: the read fails.
+  LockReadsForTesting(1000);
+  text = "kept";
+  EXPECT_FALSE(ReadWholeFile("tr.csv", &text));
+  EXPECT_EQ("kept", text);
+  LockReadsForTesting(0);
+}
+
+// Every flush takes longer than a file held open is waited for, as on a slow
+// USB stick or network share, for as long as it lives.
+class CSlowFlushes {
+ public:
+  CSlowFlushes() { SlowFlushesForTesting(1500); }
+  ~CSlowFlushes() {
+    SlowFlushesForTesting(0);
+    WaitForFlushesForTesting();
+  }
+};
+
+// The thread that flushes a file closes it too: an error there is a failed
+// write like any other, and the target keeps its old contents.
+TEST_F(WholeFileTest, CloseThatFailsAfterTheFlushFailsTheWrite) {
+  WriteTestFile("a.xml", "old a");
+  WriteTestFile("b.xml", "old b");
+  {
+    CSlowFlushes slow;  // Closed by the flushing thread, not by Add.
+    FailFlushedClosesForTesting(1);
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add("a.xml", "new a", 5));
+    EXPECT_EQ(std::vector<String>{"a.xml"}, batch.Commit());
+    ASSERT_TRUE(batch.Add("b.xml", "new b", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  }
+  FailFlushedClosesForTesting(0);
+  EXPECT_EQ("old a", ReadTestFile("a.xml"));
+  EXPECT_EQ("new b", ReadTestFile("b.xml"));
+  EXPECT_EQ((Names{"a.xml", "b.xml"}), FolderNames("."));
+}
+
+bool stopAsked = false;
+bool StopAskedByTest() { return stopAsked; }
+
+// Rewrites `count` files a0.xml, a1.xml... in `batch`, which are all there
+// already with "old".
+Names AddRewrites(CWholeFileBatch* batch, int count) {
+  Names names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("a" + std::to_string(i) + ".xml");
+    WriteTestFile(names.back(), "old");
+  }
+  for (const std::string& name : names) EXPECT_TRUE(batch->Add(name, "new", 3)) << name;
+  return names;
+}
+
+// The threads that flush a group hold its files open meanwhile: the program
+// must not take its own handles for another program's.
+TEST_F(WholeFileTest, SlowFlushesStillPutEveryFileInPlace) {
+  CSlowFlushes slow;
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background);
+    CWholeFileBatch batch;
+    const Names names = AddRewrites(&batch, 10);
+    if (background) {
+      EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+    }
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    for (const std::string& name : names) EXPECT_EQ("new", ReadTestFile(name)) << name;
+    EXPECT_EQ(names, FolderNames("."));
+  }
+}
+
+// Dropped, the files still being flushed go, and their targets stay as they
+// were; asked to stop, a group in the background is dropped too, and no
+// flush is waited for.
+TEST_F(WholeFileTest, DropLeavesNothingBesideWhileFlushesAreSlow) {
+  static const struct {
+    bool background;
+    bool stop;
+  } kCases[] = {{false, false}, {true, true}};
+  SetStopQuery(StopAskedByTest);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.background << c.stop);
+    Names names;
+    {
+      CSlowFlushes slow;
+      stopAsked = false;
+      CWholeFileBatch batch;
+      names = AddRewrites(&batch, 10);
+      if (c.background) {
+        EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
+      }
+      stopAsked = c.stop;
+      EXPECT_EQ(std::vector<String>{}, batch.Drop());
+    }
+    for (const std::string& name : names) EXPECT_EQ("old", ReadTestFile(name)) << name;
+    EXPECT_EQ(names, FolderNames("."));
+  }
+  stopAsked = false;
+  SetStopQuery(nullptr);
 }
 
 }  // namespace

@@ -148,17 +148,36 @@ std::wstring ExtendedPath(const std::wstring& path, const std::wstring& currentF
   return root + ResolvedSteps(rest);
 }
 
+namespace {
+
+// The current folder, or with `drive` ("D:") that drive's current folder,
+// which the system keeps for each drive; false when it cannot be had.
+bool CurrentFolder(const std::wstring& drive, std::wstring* folder) {
+  folder->assign(MAX_PATH, L'\0');
+  for (int i = 0; i < 2; ++i) {
+    const DWORD size = static_cast<DWORD>(folder->size());
+    const DWORD length = drive.empty()
+                             ? GetCurrentDirectoryW(size, &(*folder)[0])
+                             : GetFullPathNameW(drive.c_str(), size, &(*folder)[0], nullptr);
+    if (length == 0) return false;
+    if (length < folder->size()) {
+      folder->resize(length);
+      return true;
+    }
+    folder->assign(length, L'\0');
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SystemName(const char* path, std::wstring* name) {
   std::wstring wide;
   if (!Utf8ToWide(path, &wide)) return false;
-  std::wstring folder(MAX_PATH, L'\0');
-  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]);
-  if (length >= folder.size()) {
-    folder.resize(length);
-    length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]);
-  }
-  if (length == 0 || length >= folder.size()) return false;
-  folder.resize(length);
-  *name = ExtendedPath(wide, folder);
+  // "D:a.xml" and "D:" name what lies in drive D:'s current folder.
+  const bool driveRelative = IsDrive(wide) && (wide.size() == 2 || !IsSeparator(wide[2]));
+  std::wstring folder;
+  if (!CurrentFolder(driveRelative ? wide.substr(0, 2) : std::wstring(), &folder)) return false;
+  *name = ExtendedPath(driveRelative ? wide.substr(2) : wide, folder);
   return true;
 }

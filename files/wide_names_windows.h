@@ -25,8 +25,10 @@ std::string WideToUtf8(const wchar_t* wide);
 std::wstring ExtendedPath(const std::wstring& path, const std::wstring& currentFolder);
 
 // The UTF-16 name of the file at the UTF-8 `path` for the system's calls:
-// Utf8ToWide, then ExtendedPath from the process's current folder. False when
-// `path` is not UTF-8 or the current folder cannot be had.
+// Utf8ToWide, then ExtendedPath from the process's current folder; a
+// drive-relative path ("D:a.xml") starts at that drive's own current folder,
+// as the system keeps it. False when `path` is not UTF-8 or the folder cannot
+// be had.
 bool SystemName(const char* path, std::wstring* name);
 
 #endif  // XMLTR_FILES_WIDE_NAMES_WINDOWS_H_

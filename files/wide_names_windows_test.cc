@@ -1,5 +1,7 @@
 #include "files/wide_names_windows.h"
 
+#include <windows.h>
+
 #include <string>
 
 #include "gtest/gtest.h"
@@ -76,6 +78,40 @@ TEST(WideNamesTest, ExtendedPathIsFullAndResolved) {
     SCOPED_TRACE(WideToUtf8(c.path) + " from " + WideToUtf8(c.folder));
     EXPECT_EQ(WideToUtf8(c.extended), WideToUtf8(ExtendedPath(c.path, c.folder).c_str()));
   }
+}
+
+// A drive-relative path starts at that drive's current folder, which the
+// system keeps for each drive apart from the process's current folder.
+TEST(WideNamesTest, DriveRelativePathsStartAtTheDrivesCurrentFolder) {
+  wchar_t current[MAX_PATH];
+  ASSERT_NE(0u, GetCurrentDirectoryW(MAX_PATH, current));
+  if ((current[0] | 0x20) == L'c') GTEST_SKIP() << "the current folder is on C:";
+  // Drive C:'s current folder is kept in the environment, where the system
+  // looks it up; the system may take the drive's root for a folder that is
+  // not there.
+  ASSERT_TRUE(SetEnvironmentVariableW(L"=C:", L"C:\\Windows"));
+  static const struct {
+    const char* path;
+    const wchar_t* extended;
+  } kCases[] = {
+      {"C:", L"\\\\?\\C:\\Windows"},
+      {"C:a.xml", L"\\\\?\\C:\\Windows\\a.xml"},
+      {"c:sub/b.xml", L"\\\\?\\C:\\Windows\\sub\\b.xml"},
+      {"C:..\\c.xml", L"\\\\?\\C:\\c.xml"},
+      // Full, the drive's current folder plays no part.
+      {"C:\\d.xml", L"\\\\?\\C:\\d.xml"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    std::wstring name;
+    ASSERT_TRUE(SystemName(c.path, &name));
+    EXPECT_EQ(WideToUtf8(c.extended), WideToUtf8(name.c_str()));
+  }
+  SetEnvironmentVariableW(L"=C:", nullptr);
+  // The current folder's own drive, written so, is the current folder.
+  std::wstring name;
+  ASSERT_TRUE(SystemName((WideToUtf8(std::wstring(current, 2).c_str()) + "a.xml").c_str(), &name));
+  EXPECT_EQ(WideToUtf8(ExtendedPath(L"a.xml", current).c_str()), WideToUtf8(name.c_str()));
 }
 
 }  // namespace

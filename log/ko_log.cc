@@ -395,7 +395,9 @@ void CKoLog::Print(unsigned levelWord, const char* format, va_list* arguments) {
     message[messageLength] = '\n';
     std::lock_guard<std::mutex> guard(logStatic.outputLock);
     if (consoleGone) return;
-    std::fwrite(start, 1, static_cast<size_t>(message + messageLength + 1 - start), stdout);
+    const size_t size =
+        LogConsoleLine(start, static_cast<size_t>(message + messageLength + 1 - start));
+    std::fwrite(start, 1, size, stdout);
     if (std::fflush(stdout) != 0 && errno == EPIPE) consoleGone = true;
   }
 }

@@ -78,3 +78,8 @@ void LogSetTimeZoneForTesting(const char* zone) {
   tzset();
   zoneChanges.fetch_add(1, std::memory_order_release);
 }
+
+size_t LogConsoleLine(char* line, size_t size) {
+  (void)line;
+  return size;
+}

@@ -84,6 +84,15 @@ bool LogLocalTime(time_t seconds, struct tm* local) {
   return true;
 }
 
+size_t LogConsoleLine(char* line, size_t size) {
+  size_t kept = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (line[i] == '\r' && i + 1 < size && line[i + 1] == '\n') continue;
+    line[kept++] = line[i];
+  }
+  return kept;
+}
+
 void LogSetTimeZoneForTesting(const char* zone) {
   ++zoneChanges;
   testZoneSet = false;

@@ -48,4 +48,28 @@ TEST(LogPlatformWindowsTest, LocalTimeIsTheSystemsWhateverTzSays) {
   _tzset();
 }
 
+// Standard output is in text mode, where each line feed gains its CR: one
+// already there would come out twice.
+TEST(LogPlatformWindowsTest, ConsoleLineLosesTheCrThatTextModeAddsAgain) {
+  static const struct {
+    const char* line;
+    const char* out;
+  } kCases[] = {
+      {"\n", "\n"},
+      {"a\n", "a\n"},
+      {"a\r\n", "a\n"},
+      {"a\r\nb\r\n", "a\nb\n"},
+      // A CR of its own, or one of two before a line feed, stays.
+      {"a\rb\n", "a\rb\n"},
+      {"a\r\r\n", "a\r\n"},
+      {"\r", "\r"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::string line = c.line;
+    line.resize(LogConsoleLine(&line[0], line.size()));
+    EXPECT_EQ(c.out, line);
+  }
+}
+
 }  // namespace
