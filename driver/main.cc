@@ -177,12 +177,19 @@ void RewriteAll() {
   ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit(), &rewritten);
 }
 
+// A run asked to stop says so as its last line, then ends as the request
+// would have ended it.
+[[noreturn]] void EndStopped() {
+  LogPrint(trLog, kLogError, "Stopped; the files not written yet keep their old contents");
+  EndAsStopRequestWould();
+}
+
 // The run after the start-up: the table, then the files.
 void Run(bool rewrite) {
   CTrFactory* factory = CTrFactory::Instance();
   String table;
   if (!ReadWholeFile(kTableFile, &table)) {
-    if (StopRequested()) EndAsStopRequestWould();
+    if (StopRequested()) EndStopped();
     LogPrint(trLog, kLogError, "Can't open tr");
     return;
   }
@@ -197,7 +204,7 @@ void Run(bool rewrite) {
     LogPrint(trLog, kLogError, "Can't open tr");
     return;
   }
-  if (StopRequested()) EndAsStopRequestWould();
+  if (StopRequested()) EndStopped();
   if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
 
@@ -212,7 +219,7 @@ void Run(bool rewrite) {
   // Nothing is left to clean up: a request to stop during the summary ends
   // the process as it asks, and one that came just before is seen here.
   StopCatchingStopSignals();
-  if (StopRequested()) EndAsStopRequestWould();
+  if (StopRequested()) EndStopped();
 
   LogPrint(trLog, kLogMessage, "Total %d sentences (%d added)",
            static_cast<int>(factory->sentences.size()), addedCount);

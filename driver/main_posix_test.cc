@@ -489,6 +489,12 @@ TEST_F(MainTest, StopSignalEndsTheRunBetweenFilesAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << output;
     EXPECT_EQ(signal, WTERMSIG(status));
     EXPECT_EQ(std::string::npos, output.find("Total")) << output;
+    // The last line says the run was stopped.
+    const size_t last = output.rfind('\n', output.size() - 2);
+    EXPECT_NE(std::string::npos,
+              output.find("[ !!err] Stopped; the files not written yet keep their old contents\n",
+                          last == std::string::npos ? 0 : last))
+        << output;
     const int rewritten = CountRewritten();
     EXPECT_GE(rewritten, 64);
     EXPECT_EQ(kNewText, ReadTestFile(ManyName(0)));
@@ -531,7 +537,7 @@ TEST_F(MainTest, StopSignalWhileTheSummaryIsWrittenEndsTheRunAsTheSignalDoes) {
   ASSERT_GE(padding, 5u);
   ASSERT_LE(padding, 255u);
   for (size_t i = 1; i < count; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "d%03zu.xml", i);
     ASSERT_EQ(0, mkdir(name, 0755));
   }
