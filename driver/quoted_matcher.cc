@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/byte_search.h"
+
 // How the matcher works.
 //
 // Every quoted form is Q T Q with Q a quote byte. Steps are numbered in the
@@ -744,7 +746,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
     // What is left of the step's own form stands at the edge of what it put
     // in: the next pair of the form takes it.
     const int64_t same = NextSameForm(step);
-    if (same >= 0 && text->find(pattern) != std::string::npos) {
+    if (same >= 0 && CByteSearcher(pattern).Find(*text, 0) != CByteSearcher::npos) {
       pending.insert(static_cast<uint32_t>(same));
     }
     if (afterStep_[step] & kQuoteFreeAcross) QuoteFreeAcross(step, issue);
@@ -773,8 +775,9 @@ size_t ReplaceAllRecording(String* text, const String& pattern, const String& re
   // previous match, which is where the inserted text ends.
   std::vector<size_t> found;
   const std::string_view view(*text);
-  for (size_t at = view.find(pattern); at != std::string_view::npos;
-       at = view.find(pattern, at + pattern.size())) {
+  const CByteSearcher searcher(pattern);
+  for (size_t at = searcher.Find(view, 0); at != CByteSearcher::npos;
+       at = searcher.Find(view, at + pattern.size())) {
     found.push_back(at);
   }
   if (found.empty()) return 0;
