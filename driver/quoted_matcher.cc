@@ -87,12 +87,12 @@ struct CQuotedMatcher::TSpan {
   uint32_t step;
 };
 
-CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
+CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercent)
+    : budgetPercent_(budgetPercent) {
   // Keys of the automaton: the quoted forms of the translations that hold a
   // quote, each with its step. A pair whose translation is empty, or equal
   // to its sentence, never changes the text: it gets none.
   std::vector<std::pair<std::string, uint32_t>> keys;
-  std::vector<uint32_t> long_pairs;  // First pairs of their translation.
   pairs_.reserve(pairs.size());
   nextDup_.reserve(pairs.size());
   lastDup_.reserve(pairs.size());
@@ -106,7 +106,9 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
     lastDup_.push_back(index);
     const bool has_quote = translation.find_first_of("'\"") != std::string::npos;
     shape_.push_back(static_cast<uint32_t>(translation.size()) * 2 + (has_quote ? 1 : 0));
-    if (translation.empty() || translation == pair.first) continue;
+    if (translation.empty()) continue;
+    liveSteps_ += 2;
+    if (translation == pair.first) continue;
     const std::string_view view(translation);
     const uint64_t hash = TFirstPairIndex::HashOf(view);
     if (const TFirstPair* found = firstPair_.Find(view, hash)) {
@@ -122,10 +124,6 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
       quoteFreeLongest_ = std::max(quoteFreeLongest_, view.size());
       const unsigned char first = static_cast<unsigned char>(view[0]);
       quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
-      continue;
-    }
-    if (translation.size() >= longKey) {
-      long_pairs.push_back(index);
       continue;
     }
     for (const char quote : {'\'', '"'}) {
@@ -146,12 +144,6 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
   if (manyInnerQuotes_) afterInnerQuote_.clear();
   for (size_t pair = pairs_.size(); pair-- > 0;) {
     if (nextDup_[pair] >= 0) lastDup_[pair] = lastDup_[nextDup_[pair]];
-  }
-  for (int64_t pair : long_pairs) {
-    for (; pair >= 0; pair = nextDup_[pair]) {
-      longSteps_.push_back(2 * static_cast<uint32_t>(pair));
-      longSteps_.push_back(2 * static_cast<uint32_t>(pair) + 1);
-    }
   }
   std::sort(keys.begin(), keys.end());
 
@@ -243,6 +235,9 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
     silentRun_[state] = static_cast<uint8_t>(std::min(255, 1 + silentRun_[state + 1]));
   }
 
+  seen_.round.assign(states_.size(), 0);
+  issuedRound_.assign(2 * pairs_.size(), 0);
+  issuedLast_.assign(2 * pairs_.size(), 0);
   afterStep_.reserve(2 * pairs_.size());
   for (uint32_t step = 0; step < 2 * pairs_.size(); ++step)
     afterStep_.push_back(WhatMayFollow(step));
@@ -397,6 +392,14 @@ uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
   return after;
 }
 
+void CQuotedMatcher::NewRound() const {
+  if (++seen_.last == 0) {
+    std::fill(seen_.round.begin(), seen_.round.end(), 0);
+    seen_.last = 1;
+  }
+  seen_.now = seen_.last;
+}
+
 int64_t CQuotedMatcher::NextSameForm(uint32_t step) const {
   const int32_t next = nextDup_[step / 2];
   return next < 0 ? -1 : 2 * int64_t{next} + step % 2;
@@ -433,12 +436,20 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
   // Every occurrence, of every pair of its form, while they take less room
   // than the text (a TMatch is 16 bytes); after that, the forms that occur,
   // each passed once.
-  const size_t limit = way == TWay::kStepByStep || !longSteps_.empty() ? 0 : text->size() / 16 + 16;
+  TWork work;
+  work.budget = liveSteps_ * text->size() / 100 * budgetPercent_;
+  std::vector<uint32_t> steps;
+  if (text->empty() || liveSteps_ == 0) return;
+  if (work.budget < kScanPasses * text->size()) {
+    // Too few steps for a scan to pay: the plain algorithm from the start.
+    work.spent = work.budget;
+    ApplyStepByStep(text, steps, &work, changes);
+    return;
+  }
+  const size_t limit = way == TWay::kStepByStep ? 0 : text->size() / 16 + 16;
   std::vector<TMatch> matches;
   bool complete = true;
-  TSeen seen;
-  std::vector<uint32_t> steps;
-  auto record = [this, limit, &matches, &complete, &seen, &steps](size_t start, uint32_t step) {
+  auto record = [this, limit, &matches, &complete, &steps](size_t start, uint32_t step) {
     for (int64_t same = step; complete && same >= 0;
          same = NextSameForm(static_cast<uint32_t>(same))) {
       if (matches.size() < limit) {
@@ -446,14 +457,16 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
         continue;
       }
       complete = false;
-      seen.round.assign(states_.size(), 0);
-      seen.now = 1;
+      NewRound();
     }
     if (!complete && (steps.empty() || steps.back() != step)) steps.push_back(step);
     return true;
   };
-  Scan(text->data(), text->size(), &seen, record);
-  if (complete && matches.empty() && longSteps_.empty()) return;
+  seen_.now = 0;
+  const size_t scanned_before = scanned_;
+  Scan(text->data(), text->size(), &seen_, record);
+  work.spent += scanned_ - scanned_before;
+  if (complete && matches.empty()) return;
   if (complete && !matches.empty()) {
     std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
       return a.step < b.step || (a.step == b.step && a.start < b.start);
@@ -465,24 +478,22 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
       steps += i == 0 || matches[i].step != matches[i - 1].step;
     }
     const bool few_steps = steps * text->size() <= 256 * matches.size();
-    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps, changes)) {
+    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, &work, changes)) {
       return;
     }
   }
   for (const TMatch& match : matches) steps.push_back(match.step);
-  steps.insert(steps.end(), longSteps_.begin(), longSteps_.end());
-  ApplyStepByStep(text, steps, &seen, changes);
+  ApplyStepByStep(text, steps, &work, changes);
 }
 
-bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches, TWork* work,
                                    std::vector<TTextChange>* changes) const {
+  // What sorting and placing the occurrences costs, and building the result.
+  work->spent += matches.size() * kBytesPerMatch + text->size();
   // Replaced translations (the bytes between the kept quotes) of the original
   // text, by start; they never overlap.
   std::map<size_t, TSpan> spans;
   size_t size = text->size();  // Of the text as it now stands.
-  // For looking around inserted sentences: a quarter of what going step by
-  // step would cost, if it comes to that.
-  size_t budget = std::max<size_t>(1, steps / 4) * text->size();
   std::vector<size_t> inserted;
   for (size_t first = 0; first < matches.size();) {
     const uint32_t step = matches[first].step;
@@ -509,7 +520,7 @@ bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matc
     first = last;
     if (inserted.empty() || afterStep_[step] == 0) continue;
     if (afterStep_[step] & kQuoteFreeAcross) return false;
-    if (LaterStepAcross(spans, *text, step, inserted, &budget)) return false;
+    if (LaterStepAcross(spans, *text, step, inserted, work)) return false;
   }
 
   if (changes != nullptr) {
@@ -536,11 +547,11 @@ bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matc
 
 bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original,
                                      uint32_t step, const std::vector<size_t>& inserted,
-                                     size_t* budget) const {
+                                     TWork* work) const {
   const String& sentence = pairs_[step / 2]->first;
   const size_t cost = inserted.size() * (reachBefore_ + sentence.size() + reachAfter_);
-  if (cost > *budget) return true;
-  *budget -= cost;
+  if (work->spent + cost > work->budget) return true;
+  work->spent += cost;
 
   // Around each inserted sentence: the text as it now stands, reachBefore_
   // bytes before it and reachAfter_ after it.
@@ -700,7 +711,7 @@ class CChangeTracker {
 
 }  // namespace
 
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
+void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                                      std::vector<TTextChange>* changes) const {
   std::optional<CChangeTracker> tracker;
   if (changes != nullptr) tracker.emplace(text->size());
@@ -709,11 +720,16 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
   // `pending`, which is still there when it is not before `from`.
   std::set<uint32_t> pending;
   uint32_t from = 0;
-  std::vector<uint32_t> issued(2 * pairs_.size(), kNone);
-  auto issue = [this, &pending, &from, &issued](size_t, uint32_t first) {
-    uint32_t& last = issued[first];
-    if (last != kNone && last >= from) return true;
-    int64_t step = last != kNone ? last : first;
+  if (++issuedNow_ == 0) {
+    std::fill(issuedRound_.begin(), issuedRound_.end(), 0);
+    issuedNow_ = 1;
+  }
+  auto issue = [this, &pending, &from](size_t, uint32_t first) {
+    const bool before = issuedRound_[first] == issuedNow_;
+    issuedRound_[first] = issuedNow_;
+    uint32_t& last = issuedLast_[first];
+    if (before && last >= from) return true;
+    int64_t step = before ? last : first;
     while (step >= 0 && step < from) {
       last = static_cast<uint32_t>(step);
       step = NextSameForm(static_cast<uint32_t>(step));
@@ -725,7 +741,9 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
     return true;
   };
   pending.insert(steps.begin(), steps.end());
-  seen->round.resize(states_.size());
+  // With the budget spent, the rest is the plain algorithm from the first
+  // step not yet run: every earlier step ran or would have changed nothing.
+  if (work->spent >= work->budget) pending.insert(0);
 
   std::vector<std::pair<size_t, size_t>> inserted;
   // The window around an inserted stretch, quotes included, as around the
@@ -738,21 +756,39 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
   while (!pending.empty()) {
     const uint32_t step = *pending.begin();
     pending.erase(pending.begin());
+    if (work->spent >= work->budget) {
+      for (uint32_t rest = step; rest < 2 * pairs_.size(); ++rest) {
+        const Pair& pair = *pairs_[rest / 2];
+        if (pair.second.empty() || pair.second == pair.first) continue;
+        inserted.clear();
+        const String pattern = Pattern(rest);
+        if (ReplaceAllRecording(text, pattern, Replacement(rest), &inserted) == 0) continue;
+        if (tracker) tracker->Replaced(inserted, pattern.size(), pair.first.size() + 2);
+      }
+      break;
+    }
     from = step + 1;
     inserted.clear();
     const String pattern = Pattern(step);
+    work->spent += text->size();
     if (ReplaceAllRecording(text, pattern, Replacement(step), &inserted) == 0) continue;
     if (tracker) tracker->Replaced(inserted, pattern.size(), pairs_[step / 2]->first.size() + 2);
     // What is left of the step's own form stands at the edge of what it put
     // in: the next pair of the form takes it.
     const int64_t same = NextSameForm(step);
-    if (same >= 0 && CByteSearcher(pattern).Find(*text, 0) != CByteSearcher::npos) {
-      pending.insert(static_cast<uint32_t>(same));
+    if (same >= 0) {
+      work->spent += text->size();
+      if (CByteSearcher(pattern).Find(*text, 0) != CByteSearcher::npos) {
+        pending.insert(static_cast<uint32_t>(same));
+      }
     }
-    if (afterStep_[step] & kQuoteFreeAcross) QuoteFreeAcross(step, issue);
+    if (afterStep_[step] & kQuoteFreeAcross) {
+      work->spent += pairs_[step / 2]->first.size();
+      QuoteFreeAcross(step, issue);
+    }
     if ((afterStep_[step] & kLookAround) == 0) continue;
     // Windows around the inserted stretches, merged where they touch.
-    ++seen->now;
+    NewRound();
     size_t index = 0;
     while (index < inserted.size()) {
       const size_t window_start = window_of(inserted[index]).first;
@@ -762,7 +798,8 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
         if (next.first > window_end) break;
         window_end = next.second;
       }
-      ScanWithQuotes(text->data() + window_start, window_end - window_start, seen, issue);
+      work->spent += window_end - window_start;
+      ScanWithQuotes(text->data() + window_start, window_end - window_start, &seen_, issue);
     }
   }
   if (tracker) tracker->Changes(text->size(), changes);

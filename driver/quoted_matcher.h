@@ -38,10 +38,11 @@ class CQuotedMatcher {
     kStepByStep,  // One ReplaceAll per step that occurs.
   };
 
-  // Translations of longKey bytes or more that hold a quote are looked for
-  // by ReplaceAll alone; tests lower it to reach that way with small inputs.
-  static constexpr size_t kLongKey = 1024;
-  explicit CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey = kLongKey);
+  // The share of the plain algorithm's reading, in percent, that the fast
+  // ways may spend on a text before the plain algorithm takes over; tests
+  // lower it to reach the hand-over with small inputs.
+  static constexpr size_t kBudgetPercent = 50;
+  explicit CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercent = kBudgetPercent);
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
@@ -74,8 +75,22 @@ class CQuotedMatcher {
   // Per automaton state, the round in which a scan last passed it.
   struct TSeen {
     std::vector<uint32_t> round;
-    uint32_t now = 0;  // The current round, or 0: pass every occurrence.
+    uint32_t now = 0;   // The current round, or 0: pass every occurrence.
+    uint32_t last = 0;  // The latest round begun.
   };
+  // Bytes read so far on one text, and how many the fast ways may read.
+  struct TWork {
+    size_t spent = 0;
+    size_t budget = 0;
+  };
+  // A scan costs this many passes over the text (the quote-free one and the
+  // automaton's); with a budget below that, the plain algorithm runs alone.
+  static constexpr size_t kScanPasses = 2;
+  // Sorting and placing one recorded occurrence costs about what reading
+  // this many bytes does.
+  static constexpr size_t kBytesPerMatch = 64;
+  // Begins a round of seen_.
+  void NewRound() const;
   // Scans pass each occurrence of a form to report(start, step), as the
   // form's first step, and stop when it returns false; so does Scan. In a
   // round of `seen`, a form of the automaton is passed once.
@@ -104,16 +119,17 @@ class CQuotedMatcher {
   String Replacement(uint32_t step) const;
   // Gives up (false) on a chain, or when looking for one would cost more
   // than a quarter of running the `steps` that occur one by one.
-  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, TWork* work,
                      std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text), or may, when
   // looking would cost more than *budget bytes; takes what it reads from
   // *budget.
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
-                       const std::vector<size_t>& inserted, size_t* budget) const;
-  // Runs `steps` and the steps that they bring about, one by one.
-  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
+                       const std::vector<size_t>& inserted, TWork* work) const;
+  // Runs `steps` and the steps that they bring about, one by one, then,
+  // once the budget is spent, every step left as the plain algorithm does.
+  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                        std::vector<TTextChange>* changes) const;
 
   std::vector<const Pair*> pairs_;
@@ -133,8 +149,15 @@ class CQuotedMatcher {
   // (empty when there are too many to list).
   std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
-  // Every step of the translations that are too long for the automaton.
-  std::vector<uint32_t> longSteps_;
+  const size_t budgetPercent_;
+  // Steps the plain algorithm runs: two per pair with a translation.
+  size_t liveSteps_ = 0;
+  // Scratch of Apply, sized by the automaton and the table once: rounds
+  // renew it, so a text pays only for what it passes.
+  mutable TSeen seen_;
+  mutable std::vector<uint32_t> issuedRound_;  // Per step: the Apply that issued it.
+  mutable std::vector<uint32_t> issuedLast_;   // Per form: the last step of it issued.
+  mutable uint32_t issuedNow_ = 0;
   // Per step (two per pair): WhatMayFollow, worked out once.
   std::vector<uint8_t> afterStep_;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -188,15 +189,17 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     Case random(seed);
     const Pairs pairs = random.MakePairs();
-    // Also with translations of 3 bytes and more that hold a quote left to
-    // ReplaceAll, as long ones are.
-    const CQuotedMatcher matcher(pairs);
-    const CQuotedMatcher short_keys(pairs, 3);
+    // Also with budgets that never run out, that run out on the way, and
+    // that leave everything to the plain algorithm.
+    static const size_t kBudgets[] = {CQuotedMatcher::kBudgetPercent, 100000, 35, 0};
+    std::vector<std::unique_ptr<CQuotedMatcher>> matchers;
+    for (const size_t budget : kBudgets) matchers.push_back(std::make_unique<CQuotedMatcher>(pairs, budget));
     for (int round = 0; round < 3; ++round) {
       const String text = random.Text(pairs);
       const String expected = PlainSubstitute(text, pairs);
       for (const Way way : {Way::kChoose, Way::kRecorded, Way::kStepByStep}) {
-        for (const CQuotedMatcher* tried : {&matcher, &short_keys}) {
+        for (size_t tried_index = 0; tried_index < matchers.size(); ++tried_index) {
+          const CQuotedMatcher* tried = matchers[tried_index].get();
           String result = text;
           tried->Apply(&result, way);
           String tracked = text;
@@ -207,8 +210,8 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
           if (result == expected && wrong.empty()) continue;
           std::string list;
           for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " long keys from "
-                        << (tried == &matcher ? CQuotedMatcher::kLongKey : 3) << " pairs " << list
+          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " budget "
+                        << kBudgets[tried_index] << " pairs " << list
                         << " text " << Quoted(text) << " expected " << Quoted(expected) << " got "
                         << Quoted(result) << " " << wrong;
           return changed;
