@@ -42,4 +42,10 @@ class CByteSearcher {
   mutable size_t compared_ = 0;
 };
 
+// The first place at or after `from` where `pattern` stands in `text`, or
+// npos; an empty pattern is never found. Linear in the text and the pattern
+// whatever their bytes: the C library's memmem (two-way) where it has one,
+// a CByteSearcher elsewhere. Tested by byte_search_test.cc.
+size_t FindBytes(std::string_view text, std::string_view pattern, size_t from);
+
 #endif  // XMLTR_DRIVER_BYTE_SEARCH_H_

@@ -42,12 +42,13 @@ TEST(ByteSearchTest, FindsTheFirstPlaceFromWhereItStarts) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
     const CByteSearcher searcher(c.pattern);
     EXPECT_EQ(c.expected, searcher.Find(c.text, c.from));
+    EXPECT_EQ(c.expected, FindBytes(c.text, c.pattern, c.from));
   }
 }
 
 // Texts of runs over a tiny alphabet, where first bytes match everywhere and
 // comparisons run long, so both ways of searching are taken.
-TEST(ByteSearchTest, EqualsAByteByByteSearch) {
+TEST(ByteSearchTest, BothEqualAByteByByteSearch) {
   std::mt19937 random(5);
   int found = 0;
   for (int round = 0; round < 20000; ++round) {
@@ -67,6 +68,7 @@ TEST(ByteSearchTest, EqualsAByteByByteSearch) {
     const CByteSearcher searcher(pattern);
     const size_t expected = ByteByByte(text, pattern, from);
     ASSERT_EQ(expected, searcher.Find(text, from)) << text << " / " << pattern << " from " << from;
+    ASSERT_EQ(expected, FindBytes(text, pattern, from)) << text << " / " << pattern;
     // Again, with the searcher's table already built.
     ASSERT_EQ(expected, searcher.Find(text, from));
     found += expected != CByteSearcher::npos;

@@ -778,7 +778,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
     const int64_t same = NextSameForm(step);
     if (same >= 0) {
       work->spent += text->size();
-      if (CByteSearcher(pattern).Find(*text, 0) != CByteSearcher::npos) {
+      if (FindBytes(*text, pattern, 0) != CByteSearcher::npos) {
         pending.insert(static_cast<uint32_t>(same));
       }
     }
@@ -812,9 +812,8 @@ size_t ReplaceAllRecording(String* text, const String& pattern, const String& re
   // previous match, which is where the inserted text ends.
   std::vector<size_t> found;
   const std::string_view view(*text);
-  const CByteSearcher searcher(pattern);
-  for (size_t at = searcher.Find(view, 0); at != CByteSearcher::npos;
-       at = searcher.Find(view, at + pattern.size())) {
+  for (size_t at = FindBytes(view, pattern, 0); at != CByteSearcher::npos;
+       at = FindBytes(view, pattern, at + pattern.size())) {
     found.push_back(at);
   }
   if (found.empty()) return 0;
