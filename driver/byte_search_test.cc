@@ -87,11 +87,13 @@ TEST(ByteSearchTest, ComparesAtMostAFewBytesPerBytePassed) {
   } kCases[] = {
       {"quote run found nowhere", kRun, std::string(500, '\'') + "x"},
       {"quote run found at the end", kRun + "x", std::string(500, '\'') + "x"},
-      {"periodic", [] {
+      {"periodic",
+       [] {
          std::string text;
          while (text.size() < 20000) text += "'a";
          return text;
-       }(), [] {
+       }(),
+       [] {
          std::string pattern;
          while (pattern.size() < 600) pattern += "'a";
          return pattern + "'b";

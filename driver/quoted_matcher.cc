@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/byte_search.h"
+#include "driver/change_tracker.h"
 
 // How the matcher works.
 //
@@ -607,109 +608,6 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
   return false;
 }
 
-namespace {
-
-// Where each byte of a text that replacements keep changing came from: runs
-// of bytes of the original text, and runs of inserted bytes.
-class CChangeTracker {
- public:
-  explicit CChangeTracker(size_t size) : size_(size), original_size_(size) {
-    if (size > 0) pieces_.push_back({0, size});
-  }
-
-  // After one ReplaceAll of a pattern of `pattern_size` bytes by one of
-  // `replacement_size` bytes, both between the same quotes, which `inserted`
-  // gives in the new text: the bytes between the quotes count as replaced,
-  // the quotes keep where they came from.
-  void Replaced(const std::vector<std::pair<size_t, size_t>>& inserted, size_t pattern_size,
-                size_t replacement_size) {
-    std::vector<TPiece> pieces;
-    pieces.reserve(pieces_.size() + 2 * inserted.size());
-    size_t piece = 0;
-    size_t piece_start = 0;  // In the text before the replacements.
-    size_t position = 0;
-    // Moves the pieces, cut where needed, of the old text up to `to` into
-    // `pieces` (when `keep`) or drops them.
-    const auto take_up_to = [&](size_t to, bool keep) {
-      while (position < to) {
-        const TPiece& from = pieces_[piece];
-        const size_t skip = position - piece_start;
-        const size_t length = std::min(from.length - skip, to - position);
-        if (keep) {
-          Append(&pieces, {from.origin == kInserted ? kInserted : from.origin + skip, length});
-        }
-        position += length;
-        if (position == piece_start + from.length) {
-          piece_start = position;
-          ++piece;
-        }
-      }
-    };
-    for (size_t i = 0; i < inserted.size(); ++i) {
-      // Back to the old text: each earlier replacement moved this one.
-      const size_t start = inserted[i].first + i * pattern_size - i * replacement_size;
-      take_up_to(start + 1, true);
-      take_up_to(start + pattern_size - 1, false);
-      if (replacement_size > 2) Append(&pieces, {kInserted, replacement_size - 2});
-    }
-    take_up_to(size_, true);
-    size_ = size_ - inserted.size() * pattern_size + inserted.size() * replacement_size;
-    pieces_.swap(pieces);
-  }
-
-  // The places where the text of `result_size` bytes now differs in origin
-  // from the original text.
-  void Changes(size_t result_size, std::vector<TTextChange>* changes) const {
-    size_t original = 0;  // Where the original text would go on.
-    size_t result = 0;
-    size_t inserted_start = 0;
-    size_t inserted = 0;  // Inserted bytes since the last original piece.
-    for (const TPiece& piece : pieces_) {
-      if (piece.origin == kInserted) {
-        if (inserted == 0) inserted_start = result;
-        inserted += piece.length;
-      } else {
-        if (piece.origin != original || inserted > 0) {
-          const size_t at = inserted > 0 ? inserted_start : result;
-          changes->push_back({original, piece.origin, at, result});
-        }
-        original = piece.origin + piece.length;
-        inserted = 0;
-      }
-      result += piece.length;
-    }
-    if (original != original_size_ || inserted > 0) {
-      changes->push_back(
-          {original, original_size_, inserted > 0 ? inserted_start : result, result_size});
-    }
-  }
-
- private:
-  static constexpr size_t kInserted = SIZE_MAX;
-  struct TPiece {
-    size_t origin;  // Offset in the original text, or kInserted.
-    size_t length;
-  };
-
-  static void Append(std::vector<TPiece>* pieces, TPiece piece) {
-    if (piece.length == 0) return;
-    if (!pieces->empty()) {
-      TPiece& last = pieces->back();
-      if ((last.origin == kInserted && piece.origin == kInserted) ||
-          (last.origin != kInserted && last.origin + last.length == piece.origin)) {
-        last.length += piece.length;
-        return;
-      }
-    }
-    pieces->push_back(piece);
-  }
-
-  std::vector<TPiece> pieces_;
-  size_t size_;
-  const size_t original_size_;
-};
-
-}  // namespace
 
 void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                                      std::vector<TTextChange>* changes) const {
@@ -803,48 +701,4 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
     }
   }
   if (tracker) tracker->Changes(text->size(), changes);
-}
-
-size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
-                           std::vector<std::pair<size_t, size_t>>* inserted) {
-  if (text->empty() || pattern.empty()) return 0;
-  // Matches of the text as it stands: each search goes on right after the
-  // previous match, which is where the inserted text ends.
-  std::vector<size_t> found;
-  const std::string_view view(*text);
-  for (size_t at = FindBytes(view, pattern, 0); at != CByteSearcher::npos;
-       at = FindBytes(view, pattern, at + pattern.size())) {
-    found.push_back(at);
-  }
-  if (found.empty()) return 0;
-  const size_t old_size = text->size();
-  if (replacement.size() <= pattern.size()) {
-    // Shrinks or keeps the length: one pass forward, in place.
-    char* bytes = &(*text)[0];
-    size_t write = found[0];
-    size_t read = found[0];
-    for (size_t i = 0; i < found.size(); ++i) {
-      std::memmove(bytes + write, bytes + read, found[i] - read);
-      write += found[i] - read;
-      if (inserted) inserted->emplace_back(write, write + replacement.size());
-      std::memcpy(bytes + write, replacement.data(), replacement.size());
-      write += replacement.size();
-      read = found[i] + pattern.size();
-    }
-    std::memmove(bytes + write, bytes + read, old_size - read);
-    text->resize(write + old_size - read);
-  } else {
-    String result;
-    result.reserve(old_size + found.size() * (replacement.size() - pattern.size()));
-    size_t read = 0;
-    for (size_t at : found) {
-      result.append(*text, read, at - read);
-      if (inserted) inserted->emplace_back(result.size(), result.size() + replacement.size());
-      result.append(replacement);
-      read = at + pattern.size();
-    }
-    result.append(*text, read, std::string::npos);
-    text->swap(result);
-  }
-  return found.size();
 }

@@ -192,11 +192,6 @@ class CQuotedMatcher {
   std::vector<uint8_t> silentRun_;
 };
 
-// ReplaceAll that also gives the inserted stretches, as [start, end) in the
-// changed text, left to right. Returns the number of replacements.
-size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
-                           std::vector<std::pair<size_t, size_t>>* inserted);
-
 // Drops the matcher that SubstituteTranslations keeps for rewriteLanguage. It
 // is rebuilt on its own when rewriteLanguage or its pair count changes; call
 // this after changing a pair in place.

@@ -2,6 +2,7 @@
 #define XMLTR_DRIVER_SUBSTITUTION_H_
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "files/string_helpers.h"
@@ -33,5 +34,12 @@ void SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nu
 // Replaces every occurrence of `pattern` in *text, left to right and without
 // overlap, by `replacement`; inserted text is not searched again.
 void ReplaceAll(String* text, const String& pattern, const String& replacement);
+
+// ReplaceAll that also gives the inserted stretches, as [start, end) in the
+// changed text, left to right. Returns the number of replacements. Each
+// search is linear (FindBytes), so a call costs a pass over the text and the
+// moves of its bytes.
+size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
+                           std::vector<std::pair<size_t, size_t>>* inserted);
 
 #endif  // XMLTR_DRIVER_SUBSTITUTION_H_
