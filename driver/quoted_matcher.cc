@@ -93,7 +93,7 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
   // Keys of the automaton: the quoted forms of the translations that hold a
   // quote, each with its step. A pair whose translation is empty, or equal
   // to its sentence, never changes the text: it gets none.
-  std::vector<std::pair<std::string, uint32_t>> keys;
+  std::vector<CQuotedAutomaton::TKey> keys;
   pairs_.reserve(pairs.size());
   nextDup_.reserve(pairs.size());
   lastDup_.reserve(pairs.size());
@@ -127,15 +127,13 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
       quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
       continue;
     }
-    for (const char quote : {'\'', '"'}) {
-      keys.emplace_back(quote + translation + quote, 2 * index + (quote == '"' ? 1 : 0));
-    }
-    const std::string& key = keys.back().first;
+    keys.push_back({'\'', view, 2 * index});
+    keys.push_back({'"', view, 2 * index + 1});
     // Such a form may run across an inserted sentence from as far before it
     // as its last inner quote (which then stands on the sentence's opening
     // quote), and end up to its length, less one, after the sentence's end.
-    reachBefore_ = std::max(reachBefore_, 1 + key.find_last_of("'\"", key.size() - 2));
-    reachAfter_ = std::max(reachAfter_, key.size() - 1);
+    reachBefore_ = std::max(reachBefore_, 2 + view.find_last_of("'\""));
+    reachAfter_ = std::max(reachAfter_, view.size() + 1);
     for (size_t at = 0; at < translation.size() && !manyInnerQuotes_; ++at) {
       if (!IsQuote(static_cast<unsigned char>(translation[at]))) continue;
       afterInnerQuote_.push_back(view.substr(at + 1));
@@ -146,129 +144,14 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
   for (size_t pair = pairs_.size(); pair-- > 0;) {
     if (nextDup_[pair] >= 0) lastDup_[pair] = lastDup_[nextDup_[pair]];
   }
-  std::sort(keys.begin(), keys.end());
+  automaton_.Build(std::move(keys));
 
-  // The trie, depth first over the sorted keys: the keys below a state are a
-  // run of `keys`, split by their next byte into the state's children. A
-  // state's edges are laid out when it is numbered; each edge learns its
-  // state when that child is numbered in turn.
-  struct TRun {
-    uint32_t begin, end, depth, edge;
-  };
-  constexpr uint32_t kNoEdge = UINT32_MAX;
-  std::vector<TRun> stack = {{0, static_cast<uint32_t>(keys.size()), 0, kNoEdge}};
-  std::vector<TRun> children;
-  while (!stack.empty()) {
-    const TRun run = stack.back();
-    stack.pop_back();
-    const uint32_t state = static_cast<uint32_t>(states_.size());
-    if (run.edge != kNoEdge) edgeState_[run.edge] = state;
-    // A key that ends here sorts first in the run; keys are distinct.
-    uint32_t begin = run.begin;
-    int32_t output = -1;
-    if (begin < run.end && keys[begin].first.size() == run.depth) {
-      output = static_cast<int32_t>(keys[begin++].second);
-    }
-    states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, output, 0});
-    children.clear();
-    while (begin < run.end) {
-      const unsigned char symbol = static_cast<unsigned char>(keys[begin].first[run.depth]);
-      uint32_t group = begin;
-      while (group < run.end &&
-             static_cast<unsigned char>(keys[group].first[run.depth]) == symbol) {
-        ++group;
-      }
-      children.push_back({begin, group, run.depth + 1, static_cast<uint32_t>(edgeSymbol_.size())});
-      edgeSymbol_.push_back(symbol);
-      edgeState_.push_back(0);
-      begin = group;
-    }
-    stack.insert(stack.end(), children.rbegin(), children.rend());  // First child next.
-  }
-  states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, -1, 0});  // Ends the edges.
-
-  // Failure and output links, breadth first: a suffix is never deeper than its
-  // state, so its links are known by the time they are needed.
-  std::vector<uint32_t> queue = {0};
-  queue.reserve(states_.size());
-  for (size_t next = 0; next < queue.size(); ++next) {
-    const uint32_t state = queue[next];
-    for (uint32_t edge = states_[state].edgeBegin; edge < states_[state + 1].edgeBegin; ++edge) {
-      const uint32_t child = edgeState_[edge];
-      uint32_t link = 0;
-      if (state != 0) {
-        for (uint32_t back = states_[state].fail;; back = states_[back].fail) {
-          link = Child(back, edgeSymbol_[edge]);
-          if (link != 0 || back == 0) break;
-        }
-      }
-      states_[child].fail = link;
-      states_[child].suffix = states_[link].output >= 0 ? link : states_[link].suffix;
-      queue.push_back(child);
-    }
-  }
-  // Full rows of transitions, failures included, for the states a scan
-  // passes most, the shallow ones (the first bytes of every form): as many as
-  // a byte per state allows, 256 at least, so that a small automaton is all
-  // rows.
-  const size_t rows = std::max<size_t>(256, states_.size() / 1024);
-  denseRow_.assign(states_.size(), kNone);
-  for (const uint32_t state : queue) {
-    if (dense_.size() / 256 == rows) break;
-    const size_t row = dense_.size();
-    for (unsigned symbol = 0; symbol < 256; ++symbol) {
-      const uint32_t child = Child(state, static_cast<unsigned char>(symbol));
-      dense_.push_back(child != 0 || state == 0
-                           ? child
-                           : Next(states_[state].fail, static_cast<unsigned char>(symbol)));
-    }
-    denseRow_[state] = static_cast<uint32_t>(row / 256);
-  }
-  // Chains: a state with one child is followed by that child, and so on, so
-  // the chain's symbols are consecutive edges.
-  const uint32_t count = static_cast<uint32_t>(states_.size() - 1);
-  silentRun_.assign(count, 0);
-  for (uint32_t state = count; state-- > 0;) {
-    if (states_[state + 1].edgeBegin - states_[state].edgeBegin != 1 || state + 1 >= count)
-      continue;
-    const TState& child = states_[state + 1];
-    if (child.output >= 0 || child.suffix != 0) continue;
-    silentRun_[state] = static_cast<uint8_t>(std::min(255, 1 + silentRun_[state + 1]));
-  }
-
-  seen_.round.assign(states_.size(), 0);
+  seen_.round.assign(automaton_.StateCount() + 1, 0);
   issuedRound_.assign(2 * pairs_.size(), 0);
   issuedLast_.assign(2 * pairs_.size(), 0);
   afterStep_.reserve(2 * pairs_.size());
   for (uint32_t step = 0; step < 2 * pairs_.size(); ++step)
     afterStep_.push_back(WhatMayFollow(step));
-}
-
-inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
-  const uint32_t begin = states_[state].edgeBegin;
-  const uint32_t end = states_[state + 1].edgeBegin;
-  const uint8_t* symbols = edgeSymbol_.data();
-  // Numbered depth first, the first child comes right after its parent.
-  if (begin != end && symbols[begin] == symbol) return state + 1;
-  if (end - begin <= 8) {
-    for (uint32_t edge = begin; edge < end; ++edge) {
-      if (symbols[edge] == symbol) return edgeState_[edge];
-    }
-    return 0;
-  }
-  const uint8_t* found = std::lower_bound(symbols + begin, symbols + end, symbol);
-  return found != symbols + end && *found == symbol ? edgeState_[found - symbols] : 0;
-}
-
-inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
-  for (;;) {
-    // The root has a row: the loop ends there at the latest.
-    const uint32_t row = denseRow_[state];
-    if (row != kNone) return dense_[size_t{row} * 256 + symbol];
-    const uint32_t child = Child(state, symbol);
-    if (child != 0) return child;
-    state = states_[state].fail;
-  }
 }
 
 template <class Report>
@@ -279,40 +162,12 @@ bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, Report& re
 template <class Report>
 bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, TSeen* seen,
                                     Report& report) const {
-  if (states_.size() <= 2) return true;  // No keys in the automaton.
+  if (automaton_.Empty()) return true;
   scanned_ += size;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-  const uint8_t* symbols = edgeSymbol_.data();
-  uint32_t state = 0;
-  for (size_t i = 0; i < size; ++i) {
-    if (state == 0) {
-      // Every key starts with a quote.
-      while (i < size && !IsQuote(bytes[i])) ++i;
-      if (i == size) break;
-    } else if (silentRun_[state] != 0) {
-      // Along a chain that reports nothing, compare bytes straight away.
-      const uint8_t* chain = symbols + states_[state].edgeBegin;
-      const size_t limit = std::min<size_t>(silentRun_[state], size - i);
-      size_t matched = 0;
-      while (matched < limit && bytes[i + matched] == chain[matched]) ++matched;
-      state += static_cast<uint32_t>(matched);
-      i += matched;
-      if (i == size) break;
-    }
-    state = Next(state, bytes[i]);
-    const TState& here = states_[state];
-    if (here.output < 0 && here.suffix == 0) continue;
-    for (uint32_t at = here.output >= 0 ? state : here.suffix; at != 0; at = states_[at].suffix) {
-      if (seen != nullptr && seen->now != 0) {
-        // The suffixes of a state passed before in this round were passed then.
-        if (seen->round[at] == seen->now) break;
-        seen->round[at] = seen->now;
-      }
-      const uint32_t step = static_cast<uint32_t>(states_[at].output);
-      if (!report(i + 1 - PatternLength(step), step)) return false;
-    }
-  }
-  return true;
+  auto at_start = [this, &report](size_t end, uint32_t step) {
+    return report(end - PatternLength(step), step);
+  };
+  return automaton_.Scan(data, size, seen, at_start);
 }
 
 template <class Report>
@@ -376,14 +231,14 @@ uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
   // byte of it), or starts at the opening quote and goes on with the
   // sentence's bytes, or runs through that quote as one of its own inner
   // quotes and goes on with the sentence's bytes.
-  if (states_.size() <= 2) return after;
+  if (automaton_.Empty()) return after;
   const String& sentence = pairs_[step / 2]->first;
   if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) {
     return after | kLookAround;
   }
-  uint32_t state = Child(0, step % 2 ? '"' : '\'');
+  uint32_t state = automaton_.Child(0, step % 2 ? '"' : '\'');
   for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
-    state = Child(state, static_cast<unsigned char>(sentence[i]));
+    state = automaton_.Child(state, static_cast<unsigned char>(sentence[i]));
   }
   if (state != 0) return after | kLookAround;
   for (const std::string_view rest : afterInnerQuote_) {
@@ -391,14 +246,6 @@ uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
     if (rest.substr(0, sentence.size()) == sentence) return after | kLookAround;
   }
   return after;
-}
-
-void CQuotedMatcher::NewRound() const {
-  if (++seen_.last == 0) {
-    std::fill(seen_.round.begin(), seen_.round.end(), 0);
-    seen_.last = 1;
-  }
-  seen_.now = seen_.last;
 }
 
 int64_t CQuotedMatcher::NextSameForm(uint32_t step) const {
@@ -458,7 +305,7 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
         continue;
       }
       complete = false;
-      NewRound();
+      seen_.NewRound();
     }
     if (!complete && (steps.empty() || steps.back() != step)) steps.push_back(step);
     return true;
@@ -608,7 +455,6 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
   return false;
 }
 
-
 void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                                      std::vector<TTextChange>* changes) const {
   std::optional<CChangeTracker> tracker;
@@ -686,7 +532,7 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
     }
     if ((afterStep_[step] & kLookAround) == 0) continue;
     // Windows around the inserted stretches, merged where they touch.
-    NewRound();
+    seen_.NewRound();
     size_t index = 0;
     while (index < inserted.size()) {
       const size_t window_start = window_of(inserted[index]).first;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/quoted_automaton.h"
 #include "driver/substitution.h"
 #include "files/string_helpers.h"
 #include "table/string_index.h"
@@ -52,7 +53,7 @@ class CQuotedMatcher {
              std::vector<TTextChange>* changes = nullptr) const;
 
   // States of the automaton, for measuring its size.
-  size_t StateCount() const { return states_.size() - 1; }
+  size_t StateCount() const { return automaton_.StateCount(); }
   // Bytes read by the automaton and the quote-free lookups since the matcher
   // was built, for measuring how the work grows with the input.
   size_t ScannedBytes() const { return scanned_; }
@@ -62,22 +63,9 @@ class CQuotedMatcher {
     size_t start;
     uint32_t step;  // 2 * pair index, plus 1 for double quotes.
   };
-  struct TState {
-    uint32_t edgeBegin;  // Edges: edgeBegin up to the next state's edgeBegin.
-    uint32_t fail;       // Longest proper suffix that is a state.
-    int32_t output;      // First step whose quoted form ends here, or -1.
-    uint32_t suffix;     // Nearest suffix state with an output, or 0.
-  };
   struct TSpan;
 
-  uint32_t Child(uint32_t state, unsigned char symbol) const;
-  uint32_t Next(uint32_t state, unsigned char symbol) const;
-  // Per automaton state, the round in which a scan last passed it.
-  struct TSeen {
-    std::vector<uint32_t> round;
-    uint32_t now = 0;   // The current round, or 0: pass every occurrence.
-    uint32_t last = 0;  // The latest round begun.
-  };
+  using TSeen = CQuotedAutomaton::TSeen;
   // Bytes read so far on one text, and how many the fast ways may read.
   struct TWork {
     size_t spent = 0;
@@ -89,8 +77,6 @@ class CQuotedMatcher {
   // Sorting and placing one recorded occurrence costs about what reading
   // this many bytes does.
   static constexpr size_t kBytesPerMatch = 64;
-  // Begins a round of seen_.
-  void NewRound() const;
   // Scans pass each occurrence of a form to report(start, step), as the
   // form's first step, and stop when it returns false; so does Scan. In a
   // round of `seen`, a form of the automaton is passed once.
@@ -177,19 +163,8 @@ class CQuotedMatcher {
   size_t quoteFreeLongest_ = 0;
   uint64_t quoteFreeFirstBytes_[4] = {};  // Bit set of the translations' first bytes.
 
-  // The automaton (Aho-Corasick) over both quoted forms of the translations
-  // that hold a quote byte. States are numbered depth first, so the bytes of
-  // one form walk forward through memory; a state's edges sit side by side,
-  // sorted by symbol.
-  std::vector<TState> states_;       // One more at the end, for edgeBegin.
-  std::vector<uint8_t> edgeSymbol_;  // Per edge.
-  std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
-  // Per state: its row in dense_ (256 next states), or UINT32_MAX.
-  std::vector<uint32_t> denseRow_;
-  std::vector<uint32_t> dense_;
-  // Per state: how many states follow it in a chain of single children that
-  // report nothing (up to 255). Their symbols are the state's next edges.
-  std::vector<uint8_t> silentRun_;
+  // Both quoted forms of the translations that hold a quote byte.
+  CQuotedAutomaton automaton_;
 };
 
 // Drops the matcher that SubstituteTranslations keeps for rewriteLanguage. It
