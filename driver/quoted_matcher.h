@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string_view>
@@ -16,17 +17,49 @@
 
 // Puts sentences back in place of their quoted translations: for each
 // (sentence S, translation T) pair in list order, every 'T' becomes 'S' and
-// then every "T" becomes "S", each as one ReplaceAll call, so a later pair sees
-// the text as the earlier ones left it. Apply() gives exactly that result, but
-// finds in one pass over the text which quoted translations occur: a pair
-// whose quoted forms do not occur costs nothing (save one with a long
-// translation holding a quote, which costs a search, as in the plain
-// algorithm). Whatever the table and the text, Apply() costs at most a small
-// constant times the plain pair-by-pair algorithm on the same input, and its
-// memory a small constant times the text's and the table's.
+// then every "T" becomes "S", each as one ReplaceAll call (a step: 2i for the
+// single quotes of pair i, 2i + 1 for its double quotes), so a later pair sees
+// the text as the earlier ones left it. Apply() gives exactly that result,
+// byte for byte, by multi-pattern search: an Aho-Corasick automaton
+// (quoted_automaton.h) over the forms of the translations that hold a quote,
+// and one hash lookup per stretch between two quote bytes for the others.
 //
-// Keeps pointers into `pairs`: the list must outlive the matcher, and neither
-// the list nor its strings may change while the matcher is in use.
+// The bound. The plain algorithm reads the text once per step of a pair with
+// a translation: P = steps * text bytes. Apply() sets a budget of
+// budgetPercent of P up front, and charges every byte its fast ways read: the
+// scan, each ReplaceAll, each look at the text around inserted sentences,
+// and kBytesPerMatch per recorded occurrence. The fast ways take the steps in
+// order and skip only steps shown to change nothing, so between two steps
+// the text is the plain algorithm's after the same steps; once the budget is
+// spent, the plain algorithm goes on from there with every step left. So on
+// any table and text, Apply() reads at most (1 + budgetPercent / 100) * P
+// bytes, plus the step under way when the budget ran out (a ReplaceAll, a
+// search for its form and the windows around what it put in: at most three
+// passes). A budget of less than kScanPasses passes (a table of one pair)
+// runs the plain algorithm alone. Memory: the text, at most one recorded
+// occurrence (16 bytes) per 16 bytes of text, and scratch sized once, with
+// the matcher, by the automaton and the table.
+//
+// Example: pairs (b <- a), (c <- b), (Y <- d'e) in that order; the text
+//   x='a' y="d'e"                                          (13 bytes)
+// P = 6 steps * 13 = 78 bytes, so the budget is 39. The scan (2 passes, 26
+// bytes) finds 'a' (step 0, by lookup) and "d'e" (step 5, by the automaton).
+// Two steps are cheaper run one by one than recorded, so step by step:
+//   step 0: ReplaceAll 'a' -> 'b' (13 bytes, 39 spent)  x='b' y="d'e"
+//           b between the quotes it kept is the translation of pair 1: a
+//           chain, step 2 is added (1 more byte read).
+//   step 2: 40 bytes spent, over the budget: the plain algorithm goes on
+//           with steps 2 to 5: x='c' y="Y"
+// which is what the six ReplaceAll calls of the plain algorithm give.
+//
+// Apply() is not thread-safe: its scratch lives in the matcher. The matcher
+// keeps pointers into `pairs`: the list must outlive it, and neither the
+// list nor its strings may change while it is in use.
+//
+// Tested by substitution_test.cc (every way and budget against the plain
+// algorithm on random and hostile inputs, with the places of the listing;
+// the bound) and fuzz/substitution_check.cc; the constants were measured
+// with bench/substitution_bench.cc and bench/shapes_bench.sh.
 class CQuotedMatcher {
  public:
   using Pair = std::pair<String, String>;  // (sentence, translation)
@@ -52,6 +85,9 @@ class CQuotedMatcher {
   void Apply(String* text, TWay way = TWay::kChoose,
              std::vector<TTextChange>* changes = nullptr) const;
 
+  // Bytes the last Apply() read, the plain algorithm's share included, for
+  // tests of the bound.
+  size_t LastRead() const { return lastRead_; }
   // States of the automaton, for measuring its size.
   size_t StateCount() const { return automaton_.StateCount(); }
   // Bytes read by the automaton and the quote-free lookups since the matcher
@@ -63,9 +99,15 @@ class CQuotedMatcher {
     size_t start;
     uint32_t step;  // 2 * pair index, plus 1 for double quotes.
   };
-  struct TSpan;
+  // A replaced translation, by its start in the original text.
+  struct TSpan {
+    size_t end;  // In the original text.
+    uint32_t step;
+  };
 
   using TSeen = CQuotedAutomaton::TSeen;
+  // Takes (start, step) of an occurrence; false stops the scan.
+  using TReport = std::function<bool(size_t, uint32_t)>;
   // Bytes read so far on one text, and how many the fast ways may read.
   struct TWork {
     size_t spent = 0;
@@ -80,12 +122,9 @@ class CQuotedMatcher {
   // Scans pass each occurrence of a form to report(start, step), as the
   // form's first step, and stop when it returns false; so does Scan. In a
   // round of `seen`, a form of the automaton is passed once.
-  template <class Report>
-  bool Scan(const char* data, size_t size, TSeen* seen, Report& report) const;
-  template <class Report>
-  bool ScanQuoteFree(const char* data, size_t size, Report& report) const;
-  template <class Report>
-  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, Report& report) const;
+  bool Scan(const char* data, size_t size, TSeen* seen, const TReport& report) const;
+  bool ScanQuoteFree(const char* data, size_t size, const TReport& report) const;
+  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, const TReport& report) const;
   // After a step put its sentences back, what a later step's form may do
   // (bits of WhatMayFollow).
   static constexpr uint8_t kQuoteFreeAcross = 1;  // One without inner quotes stands across each.
@@ -93,8 +132,7 @@ class CQuotedMatcher {
   uint8_t WhatMayFollow(uint32_t step) const;
   // Passes report(offset, step) the forms without inner quotes across the
   // sentences of `step`, as their first steps, when a step of them follows.
-  template <class Report>
-  bool QuoteFreeAcross(uint32_t step, Report& report) const;
+  bool QuoteFreeAcross(uint32_t step, const TReport& report) const;
   // The first pair whose translation, without a quote, is `stretch`, or -1.
   int32_t QuoteFreePair(std::string_view stretch) const;
   // The step of the same form after `step`, or -1.
@@ -131,6 +169,7 @@ class CQuotedMatcher {
   size_t reachBefore_ = 1;
   size_t reachAfter_ = 1;
   mutable size_t scanned_ = 0;
+  mutable size_t lastRead_ = 0;
   // What follows a quote inside a translation, its closing quote aside
   // (empty when there are too many to list).
   std::vector<std::string_view> afterInnerQuote_;

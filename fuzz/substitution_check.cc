@@ -111,11 +111,12 @@ std::string CheckSubstitution(const uint8_t* data, size_t size) {
   // Each of the matcher's ways, whichever rewrite mode would take; also with
   // budgets that never run out, that run out on the way, and that leave
   // everything to the plain algorithm.
-  for (const size_t budget : {CQuotedMatcher::kBudgetPercent, size_t{100000}, size_t{35}, size_t{0}}) {
+  for (const size_t budget :
+       {CQuotedMatcher::kBudgetPercent, size_t{100000}, size_t{35}, size_t{0}}) {
     const CQuotedMatcher matcher(pairs, budget);
     for (const auto way : {CQuotedMatcher::TWay::kRecorded, CQuotedMatcher::TWay::kStepByStep}) {
-      const std::string where =
-          "matcher, budget " + std::to_string(budget) + "%, way " + std::to_string(static_cast<int>(way));
+      const std::string where = "matcher, budget " + std::to_string(budget) + "%, way " +
+                                std::to_string(static_cast<int>(way));
       result = text;
       matcher.Apply(&result, way);
       if (result != expected) {
