@@ -21,8 +21,8 @@ void ReplaceAllByMemmem(std::string* text, const std::string& pattern,
   std::string result;
   size_t read = 0;
   for (;;) {
-    const void* found = memmem(text->data() + read, text->size() - read, pattern.data(),
-                               pattern.size());
+    const void* found =
+        memmem(text->data() + read, text->size() - read, pattern.data(), pattern.size());
     if (found == nullptr) break;
     if (result.empty()) result.reserve(text->size());
     const size_t at = static_cast<const char*>(found) - text->data();
