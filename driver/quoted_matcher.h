@@ -141,14 +141,14 @@ class CQuotedMatcher {
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
-  // Gives up (false) on a chain, or when looking for one would cost more
-  // than a quarter of running the `steps` that occur one by one.
+  // Gives up (false) on a chain, or when looking for one would spend more
+  // than the budget left; charges what it reads to *work.
   bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, TWork* work,
                      std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text), or may, when
-  // looking would cost more than *budget bytes; takes what it reads from
-  // *budget.
+  // looking would spend more than the budget left; charges what it reads to
+  // *work.
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
                        const std::vector<size_t>& inserted, TWork* work) const;
   // Runs `steps` and the steps that they bring about, one by one, then,

@@ -28,7 +28,9 @@ extern TTrLanguage* rewriteLanguage;
 
 // Replaces, in place, every quoted translation of rewriteLanguage ('T' or
 // "T") by the same quotes around its sentence, pair after pair in list order.
-// With `changes`, the places that changed are added there.
+// With `changes`, the places that changed are added there. Call from one
+// thread at a time: the matcher it keeps for rewriteLanguage has scratch of
+// its own.
 void SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nullptr);
 
 // Replaces every occurrence of `pattern` in *text, left to right and without
