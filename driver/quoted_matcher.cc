@@ -84,7 +84,7 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
     for (size_t at = 0; at < translation.size() && !manyInnerQuotes_; ++at) {
       if (!IsQuote(static_cast<unsigned char>(translation[at]))) continue;
       afterInnerQuote_.push_back(view.substr(at + 1));
-      manyInnerQuotes_ = afterInnerQuote_.size() > 256;
+      manyInnerQuotes_ = afterInnerQuote_.size() > kMostInnerQuotesListed;
     }
   }
   if (manyInnerQuotes_) afterInnerQuote_.clear();
@@ -240,7 +240,8 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
     ApplyStepByStep(text, steps, &work, changes);
     return;
   }
-  const size_t limit = way == TWay::kStepByStep ? 0 : text->size() / 16 + 16;
+  const size_t limit =
+      way == TWay::kStepByStep ? 0 : text->size() / kTextBytesPerMatch + kTextBytesPerMatch;
   std::vector<TMatch> matches;
   bool complete = true;
   auto record = [this, limit, &matches, &complete, &steps](size_t start, uint32_t step) {
@@ -268,13 +269,12 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
     std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
       return a.step < b.step || (a.step == b.step && a.start < b.start);
     });
-    // A step costs the step by step way a pass over the text; the recorded
-    // way pays for each occurrence about what a pass pays for 256 bytes.
-    size_t steps = 0;
+    // A step costs the step by step way a pass over the text.
+    size_t distinct_steps = 0;
     for (size_t i = 0; i < matches.size(); ++i) {
-      steps += i == 0 || matches[i].step != matches[i - 1].step;
+      distinct_steps += i == 0 || matches[i].step != matches[i - 1].step;
     }
-    const bool few_steps = steps * text->size() <= 256 * matches.size();
+    const bool few_steps = distinct_steps * text->size() <= kChoiceBytesPerMatch * matches.size();
     if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, &work, changes)) {
       lastRead_ = work.spent;
       return;

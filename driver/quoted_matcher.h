@@ -119,6 +119,12 @@ class CQuotedMatcher {
   // Sorting and placing one recorded occurrence costs about what reading
   // this many bytes does.
   static constexpr size_t kBytesPerMatch = 64;
+  // In choosing a way: the recorded way pays for each occurrence about what a
+  // pass over this many bytes costs (substitution_bench's dense shapes).
+  static constexpr size_t kChoiceBytesPerMatch = 256;
+  // Occurrences are recorded up to one per this many bytes of text (a TMatch
+  // takes 16), and this many at least.
+  static constexpr size_t kTextBytesPerMatch = 16;
   // Scans pass each occurrence of a form to report(start, step), as the
   // form's first step, and stop when it returns false; so does Scan. In a
   // round of `seen`, a form of the automaton is passed once.
@@ -174,6 +180,7 @@ class CQuotedMatcher {
   // (empty when there are too many to list).
   std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
+  static constexpr size_t kMostInnerQuotesListed = 256;
   const size_t budgetPercent_;
   // Steps the plain algorithm runs: two per pair with a translation.
   size_t liveSteps_ = 0;
