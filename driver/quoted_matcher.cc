@@ -9,88 +9,38 @@
 #include <string>
 #include <string_view>
 
-// How the matcher works.
+#include "driver/byte_search.h"
+#include "driver/change_tracker.h"
+
+// How the matcher finds forms.
 //
-// Every quoted form is Q T Q with Q a quote byte. Steps are numbered in the
-// order the plain algorithm runs them: 2i for the single quotes of pair i,
-// 2i + 1 for its double quotes. Pairs with the same translation share their
-// forms; only the first of them is looked for, and nextDup_ leads to the rest.
+// Every quoted form is Q T Q with Q a quote byte. Pairs with the same
+// translation share their forms; only the first of them is looked for, and
+// nextDup_ leads to the rest.
 //
-// Finding forms. When T holds no quote byte, its two quotes are quote bytes
-// that follow each other in the text, so every stretch between two such
-// quotes is looked up in a hash of those translations. The other forms, both
-// quoted forms of each translation, are keys of an automaton (Aho-Corasick),
-// save long ones (longKey bytes and more): a byte-wise scan pays for every
-// byte of them, and ReplaceAll's search skips along them far faster. Their
-// steps are simply run, each one ReplaceAll, as the plain algorithm does, so
-// a table with one goes step by step.
+// When T holds no quote byte, its two quotes are quote bytes that follow each
+// other in the text, so every stretch between two such quotes is looked up in
+// a hash of those translations. Both quoted forms of the other translations
+// are keys of the automaton.
 //
 // Apply() scans the text once and records the occurrences while they take
 // less room than the text; past that, it only notes which forms occur (each
 // state of the automaton passed once, so a text where many forms end at every
-// quote costs no more than one pass). Then it takes one of two ways.
-//
-// Recorded (ApplyRecorded) works in the coordinates of the original text, and
-// as a replacement keeps the quotes around T, it counts only T's bytes as
-// replaced. Before a step runs, its quoted form occurs either wholly inside
-// bytes no earlier step replaced (so the first scan found it there, and it
-// survives unless it overlaps a replaced stretch) or across a sentence an
-// earlier step inserted. After each step it looks for a later step's form
-// across every inserted sentence. A form without inner quotes can only start
-// at a quote byte of the sentence or at its opening quote, and ends at the
-// next quote byte, the closing quote at the latest: whether one stands there
-// is known once per step (WhatMayFollow). One with inner quotes, which a quick
-// test there cannot rule out, is looked for in the text: it may start as far
-// before the sentence as its last inner quote and end as far after it as it
-// is long (reachBefore_, reachAfter_). While none shows up, the occurrences of
-// each step are the first scan's ones that overlap nothing replaced, and
-// ReplaceAll takes them left to right, skipping overlaps. The whole text is
-// then rebuilt once. When a later form shows up across inserted text (a
-// chain: S1 == T2 and the like), or the windows to look at would add up to
-// more than a quarter of what running the steps one by one costs (a pass over
-// the text each), it gives up and the text goes step by step.
-//
-// Step by step (ApplyStepByStep) runs ReplaceAll for each step that may occur,
-// in order: a step whose form does not occur in the text as it stands changes
-// nothing, and is skipped. At first those are the steps of the forms the scan
-// found; after a step, forms found in the windows around what it inserted
-// (merged where they touch, so no more than the text) add their next step; a
-// form without inner quotes across the step's sentences is known from the
-// sentence alone. When the step's own form is still in the text, the next
-// pair with the same translation is added too. Each
-// step that runs thus costs a ReplaceAll and at most a scan of the text: what
-// the plain algorithm pays for every step, whether it occurs or not.
-//
-// Recorded is taken when the occurrences are few beside the steps they
-// belong to times the text's length; step by step when the scan recorded too
-// many, or when the steps are so few that running them costs less.
-//
-// Places (Apply with `changes`), for a listing of what changed. Recorded: each
-// replaced span of the original text is one place. Step by step: a piece
-// tracker, made only when places are asked for, follows each ReplaceAll and
-// says where every byte of the result came from (the original text or an
-// insertion); runs of inserted bytes and gaps in the original give the places,
-// so a chain shows as its net change.
+// quote costs no more than one pass). Then it takes one of the two ways of
+// quoted_matcher_steps.cc.
 
 namespace {
 
 inline bool IsQuote(unsigned char c) { return c == '\'' || c == '"'; }
 
-constexpr uint32_t kNone = UINT32_MAX;
-
 }  // namespace
 
-struct CQuotedMatcher::TSpan {
-  size_t end;  // In the original text.
-  uint32_t step;
-};
-
-CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
+CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercent)
+    : budgetPercent_(budgetPercent) {
   // Keys of the automaton: the quoted forms of the translations that hold a
   // quote, each with its step. A pair whose translation is empty, or equal
   // to its sentence, never changes the text: it gets none.
-  std::vector<std::pair<std::string, uint32_t>> keys;
-  std::vector<uint32_t> long_pairs;  // First pairs of their translation.
+  std::vector<CQuotedAutomaton::TKey> keys;
   pairs_.reserve(pairs.size());
   nextDup_.reserve(pairs.size());
   lastDup_.reserve(pairs.size());
@@ -104,7 +54,9 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
     lastDup_.push_back(index);
     const bool has_quote = translation.find_first_of("'\"") != std::string::npos;
     shape_.push_back(static_cast<uint32_t>(translation.size()) * 2 + (has_quote ? 1 : 0));
-    if (translation.empty() || translation == pair.first) continue;
+    if (translation.empty()) continue;
+    liveSteps_ += 2;
+    if (translation == pair.first) continue;
     const std::string_view view(translation);
     const uint64_t hash = TFirstPairIndex::HashOf(view);
     if (const TFirstPair* found = firstPair_.Find(view, hash)) {
@@ -122,203 +74,48 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey) {
       quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
       continue;
     }
-    if (translation.size() >= longKey) {
-      long_pairs.push_back(index);
-      continue;
-    }
-    for (const char quote : {'\'', '"'}) {
-      keys.emplace_back(quote + translation + quote, 2 * index + (quote == '"' ? 1 : 0));
-    }
-    const std::string& key = keys.back().first;
+    keys.push_back({'\'', view, 2 * index});
+    keys.push_back({'"', view, 2 * index + 1});
     // Such a form may run across an inserted sentence from as far before it
     // as its last inner quote (which then stands on the sentence's opening
     // quote), and end up to its length, less one, after the sentence's end.
-    reachBefore_ = std::max(reachBefore_, 1 + key.find_last_of("'\"", key.size() - 2));
-    reachAfter_ = std::max(reachAfter_, key.size() - 1);
+    reachBefore_ = std::max(reachBefore_, 2 + view.find_last_of("'\""));
+    reachAfter_ = std::max(reachAfter_, view.size() + 1);
     for (size_t at = 0; at < translation.size() && !manyInnerQuotes_; ++at) {
       if (!IsQuote(static_cast<unsigned char>(translation[at]))) continue;
       afterInnerQuote_.push_back(view.substr(at + 1));
-      manyInnerQuotes_ = afterInnerQuote_.size() > 256;
+      manyInnerQuotes_ = afterInnerQuote_.size() > kMostInnerQuotesListed;
     }
   }
   if (manyInnerQuotes_) afterInnerQuote_.clear();
   for (size_t pair = pairs_.size(); pair-- > 0;) {
     if (nextDup_[pair] >= 0) lastDup_[pair] = lastDup_[nextDup_[pair]];
   }
-  for (int64_t pair : long_pairs) {
-    for (; pair >= 0; pair = nextDup_[pair]) {
-      longSteps_.push_back(2 * static_cast<uint32_t>(pair));
-      longSteps_.push_back(2 * static_cast<uint32_t>(pair) + 1);
-    }
-  }
-  std::sort(keys.begin(), keys.end());
+  automaton_.Build(std::move(keys));
 
-  // The trie, depth first over the sorted keys: the keys below a state are a
-  // run of `keys`, split by their next byte into the state's children. A
-  // state's edges are laid out when it is numbered; each edge learns its
-  // state when that child is numbered in turn.
-  struct TRun {
-    uint32_t begin, end, depth, edge;
-  };
-  constexpr uint32_t kNoEdge = UINT32_MAX;
-  std::vector<TRun> stack = {{0, static_cast<uint32_t>(keys.size()), 0, kNoEdge}};
-  std::vector<TRun> children;
-  while (!stack.empty()) {
-    const TRun run = stack.back();
-    stack.pop_back();
-    const uint32_t state = static_cast<uint32_t>(states_.size());
-    if (run.edge != kNoEdge) edgeState_[run.edge] = state;
-    // A key that ends here sorts first in the run; keys are distinct.
-    uint32_t begin = run.begin;
-    int32_t output = -1;
-    if (begin < run.end && keys[begin].first.size() == run.depth) {
-      output = static_cast<int32_t>(keys[begin++].second);
-    }
-    states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, output, 0});
-    children.clear();
-    while (begin < run.end) {
-      const unsigned char symbol = static_cast<unsigned char>(keys[begin].first[run.depth]);
-      uint32_t group = begin;
-      while (group < run.end &&
-             static_cast<unsigned char>(keys[group].first[run.depth]) == symbol) {
-        ++group;
-      }
-      children.push_back({begin, group, run.depth + 1, static_cast<uint32_t>(edgeSymbol_.size())});
-      edgeSymbol_.push_back(symbol);
-      edgeState_.push_back(0);
-      begin = group;
-    }
-    stack.insert(stack.end(), children.rbegin(), children.rend());  // First child next.
-  }
-  states_.push_back({static_cast<uint32_t>(edgeSymbol_.size()), 0, -1, 0});  // Ends the edges.
-
-  // Failure and output links, breadth first: a suffix is never deeper than its
-  // state, so its links are known by the time they are needed.
-  std::vector<uint32_t> queue = {0};
-  queue.reserve(states_.size());
-  for (size_t next = 0; next < queue.size(); ++next) {
-    const uint32_t state = queue[next];
-    for (uint32_t edge = states_[state].edgeBegin; edge < states_[state + 1].edgeBegin; ++edge) {
-      const uint32_t child = edgeState_[edge];
-      uint32_t link = 0;
-      if (state != 0) {
-        for (uint32_t back = states_[state].fail;; back = states_[back].fail) {
-          link = Child(back, edgeSymbol_[edge]);
-          if (link != 0 || back == 0) break;
-        }
-      }
-      states_[child].fail = link;
-      states_[child].suffix = states_[link].output >= 0 ? link : states_[link].suffix;
-      queue.push_back(child);
-    }
-  }
-  // Full rows of transitions, failures included, for the states a scan
-  // passes most, the shallow ones (the first bytes of every form): as many as
-  // a byte per state allows, 256 at least, so that a small automaton is all
-  // rows.
-  const size_t rows = std::max<size_t>(256, states_.size() / 1024);
-  denseRow_.assign(states_.size(), kNone);
-  for (const uint32_t state : queue) {
-    if (dense_.size() / 256 == rows) break;
-    const size_t row = dense_.size();
-    for (unsigned symbol = 0; symbol < 256; ++symbol) {
-      const uint32_t child = Child(state, static_cast<unsigned char>(symbol));
-      dense_.push_back(child != 0 || state == 0
-                           ? child
-                           : Next(states_[state].fail, static_cast<unsigned char>(symbol)));
-    }
-    denseRow_[state] = static_cast<uint32_t>(row / 256);
-  }
-  // Chains: a state with one child is followed by that child, and so on, so
-  // the chain's symbols are consecutive edges.
-  const uint32_t count = static_cast<uint32_t>(states_.size() - 1);
-  silentRun_.assign(count, 0);
-  for (uint32_t state = count; state-- > 0;) {
-    if (states_[state + 1].edgeBegin - states_[state].edgeBegin != 1 || state + 1 >= count)
-      continue;
-    const TState& child = states_[state + 1];
-    if (child.output >= 0 || child.suffix != 0) continue;
-    silentRun_[state] = static_cast<uint8_t>(std::min(255, 1 + silentRun_[state + 1]));
-  }
-
+  seen_.round.assign(automaton_.StateCount() + 1, 0);
+  issuedRound_.assign(2 * pairs_.size(), 0);
+  issuedLast_.assign(2 * pairs_.size(), 0);
   afterStep_.reserve(2 * pairs_.size());
   for (uint32_t step = 0; step < 2 * pairs_.size(); ++step)
     afterStep_.push_back(WhatMayFollow(step));
 }
 
-inline uint32_t CQuotedMatcher::Child(uint32_t state, unsigned char symbol) const {
-  const uint32_t begin = states_[state].edgeBegin;
-  const uint32_t end = states_[state + 1].edgeBegin;
-  const uint8_t* symbols = edgeSymbol_.data();
-  // Numbered depth first, the first child comes right after its parent.
-  if (begin != end && symbols[begin] == symbol) return state + 1;
-  if (end - begin <= 8) {
-    for (uint32_t edge = begin; edge < end; ++edge) {
-      if (symbols[edge] == symbol) return edgeState_[edge];
-    }
-    return 0;
-  }
-  const uint8_t* found = std::lower_bound(symbols + begin, symbols + end, symbol);
-  return found != symbols + end && *found == symbol ? edgeState_[found - symbols] : 0;
-}
-
-inline uint32_t CQuotedMatcher::Next(uint32_t state, unsigned char symbol) const {
-  for (;;) {
-    // The root has a row: the loop ends there at the latest.
-    const uint32_t row = denseRow_[state];
-    if (row != kNone) return dense_[size_t{row} * 256 + symbol];
-    const uint32_t child = Child(state, symbol);
-    if (child != 0) return child;
-    state = states_[state].fail;
-  }
-}
-
-template <class Report>
-bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, Report& report) const {
+bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, const TReport& report) const {
   return ScanQuoteFree(data, size, report) && ScanWithQuotes(data, size, seen, report);
 }
 
-template <class Report>
 bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, TSeen* seen,
-                                    Report& report) const {
-  if (states_.size() <= 2) return true;  // No keys in the automaton.
+                                    const TReport& report) const {
+  if (automaton_.Empty()) return true;
   scanned_ += size;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-  const uint8_t* symbols = edgeSymbol_.data();
-  uint32_t state = 0;
-  for (size_t i = 0; i < size; ++i) {
-    if (state == 0) {
-      // Every key starts with a quote.
-      while (i < size && !IsQuote(bytes[i])) ++i;
-      if (i == size) break;
-    } else if (silentRun_[state] != 0) {
-      // Along a chain that reports nothing, compare bytes straight away.
-      const uint8_t* chain = symbols + states_[state].edgeBegin;
-      const size_t limit = std::min<size_t>(silentRun_[state], size - i);
-      size_t matched = 0;
-      while (matched < limit && bytes[i + matched] == chain[matched]) ++matched;
-      state += static_cast<uint32_t>(matched);
-      i += matched;
-      if (i == size) break;
-    }
-    state = Next(state, bytes[i]);
-    const TState& here = states_[state];
-    if (here.output < 0 && here.suffix == 0) continue;
-    for (uint32_t at = here.output >= 0 ? state : here.suffix; at != 0; at = states_[at].suffix) {
-      if (seen != nullptr && seen->now != 0) {
-        // The suffixes of a state passed before in this round were passed then.
-        if (seen->round[at] == seen->now) break;
-        seen->round[at] = seen->now;
-      }
-      const uint32_t step = static_cast<uint32_t>(states_[at].output);
-      if (!report(i + 1 - PatternLength(step), step)) return false;
-    }
-  }
-  return true;
+  auto at_start = [this, &report](size_t end, uint32_t step) {
+    return report(end - PatternLength(step), step);
+  };
+  return automaton_.Scan(data, size, seen, at_start);
 }
 
-template <class Report>
-bool CQuotedMatcher::ScanQuoteFree(const char* data, size_t size, Report& report) const {
+bool CQuotedMatcher::ScanQuoteFree(const char* data, size_t size, const TReport& report) const {
   if (quoteFreeLongest_ == 0) return true;
   scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
@@ -347,8 +144,7 @@ inline int32_t CQuotedMatcher::QuoteFreePair(std::string_view stretch) const {
   return found != nullptr ? found->pair : -1;
 }
 
-template <class Report>
-bool CQuotedMatcher::QuoteFreeAcross(uint32_t step, Report& report) const {
+bool CQuotedMatcher::QuoteFreeAcross(uint32_t step, const TReport& report) const {
   // Such a form across the sentence put between the kept quotes Q starts at a
   // quote byte of Q S Q and ends at the next one.
   const String& sentence = pairs_[step / 2]->first;
@@ -378,14 +174,14 @@ uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
   // byte of it), or starts at the opening quote and goes on with the
   // sentence's bytes, or runs through that quote as one of its own inner
   // quotes and goes on with the sentence's bytes.
-  if (states_.size() <= 2) return after;
+  if (automaton_.Empty()) return after;
   const String& sentence = pairs_[step / 2]->first;
   if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) {
     return after | kLookAround;
   }
-  uint32_t state = Child(0, step % 2 ? '"' : '\'');
+  uint32_t state = automaton_.Child(0, step % 2 ? '"' : '\'');
   for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
-    state = Child(state, static_cast<unsigned char>(sentence[i]));
+    state = automaton_.Child(state, static_cast<unsigned char>(sentence[i]));
   }
   if (state != 0) return after | kLookAround;
   for (const std::string_view rest : afterInnerQuote_) {
@@ -431,12 +227,24 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
   // Every occurrence, of every pair of its form, while they take less room
   // than the text (a TMatch is 16 bytes); after that, the forms that occur,
   // each passed once.
-  const size_t limit = way == TWay::kStepByStep || !longSteps_.empty() ? 0 : text->size() / 16 + 16;
+  // What the plain algorithm reads, and the share the fast ways may.
+  const size_t plain = liveSteps_ * text->size();
+  TWork work;
+  work.budget = plain / 100 * budgetPercent_ + plain % 100 * budgetPercent_ / 100;
+  std::vector<uint32_t> steps;
+  lastRead_ = 0;
+  if (text->empty() || liveSteps_ == 0) return;
+  if (work.budget < kScanPasses * text->size()) {
+    // Too few steps for a scan to pay: the plain algorithm from the start.
+    work.budget = 0;
+    ApplyStepByStep(text, steps, &work, changes);
+    return;
+  }
+  const size_t limit =
+      way == TWay::kStepByStep ? 0 : text->size() / kTextBytesPerMatch + kTextBytesPerMatch;
   std::vector<TMatch> matches;
   bool complete = true;
-  TSeen seen;
-  std::vector<uint32_t> steps;
-  auto record = [this, limit, &matches, &complete, &seen, &steps](size_t start, uint32_t step) {
+  auto record = [this, limit, &matches, &complete, &steps](size_t start, uint32_t step) {
     for (int64_t same = step; complete && same >= 0;
          same = NextSameForm(static_cast<uint32_t>(same))) {
       if (matches.size() < limit) {
@@ -444,368 +252,34 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
         continue;
       }
       complete = false;
-      seen.round.assign(states_.size(), 0);
-      seen.now = 1;
+      seen_.NewRound();
     }
     if (!complete && (steps.empty() || steps.back() != step)) steps.push_back(step);
     return true;
   };
-  Scan(text->data(), text->size(), &seen, record);
-  if (complete && matches.empty() && longSteps_.empty()) return;
+  seen_.now = 0;
+  const size_t scanned_before = scanned_;
+  Scan(text->data(), text->size(), &seen_, record);
+  work.spent += scanned_ - scanned_before;
+  if (complete && matches.empty()) {
+    lastRead_ = work.spent;
+    return;
+  }
   if (complete && !matches.empty()) {
     std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
       return a.step < b.step || (a.step == b.step && a.start < b.start);
     });
-    // A step costs the step by step way a pass over the text; the recorded
-    // way pays for each occurrence about what a pass pays for 256 bytes.
-    size_t steps = 0;
+    // A step costs the step by step way a pass over the text.
+    size_t distinct_steps = 0;
     for (size_t i = 0; i < matches.size(); ++i) {
-      steps += i == 0 || matches[i].step != matches[i - 1].step;
+      distinct_steps += i == 0 || matches[i].step != matches[i - 1].step;
     }
-    const bool few_steps = steps * text->size() <= 256 * matches.size();
-    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, steps, changes)) {
+    const bool few_steps = distinct_steps * text->size() <= kChoiceBytesPerMatch * matches.size();
+    if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, &work, changes)) {
+      lastRead_ = work.spent;
       return;
     }
   }
   for (const TMatch& match : matches) steps.push_back(match.step);
-  steps.insert(steps.end(), longSteps_.begin(), longSteps_.end());
-  ApplyStepByStep(text, steps, &seen, changes);
-}
-
-bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
-                                   std::vector<TTextChange>* changes) const {
-  // Replaced translations (the bytes between the kept quotes) of the original
-  // text, by start; they never overlap.
-  std::map<size_t, TSpan> spans;
-  size_t size = text->size();  // Of the text as it now stands.
-  // For looking around inserted sentences: a quarter of what going step by
-  // step would cost, if it comes to that.
-  size_t budget = std::max<size_t>(1, steps / 4) * text->size();
-  std::vector<size_t> inserted;
-  for (size_t first = 0; first < matches.size();) {
-    const uint32_t step = matches[first].step;
-    const size_t length = PatternLength(step);
-    const size_t sentence_size = pairs_[step / 2]->first.size();
-    size_t last = first;
-    size_t taken_end = 0;
-    inserted.clear();
-    for (; last < matches.size() && matches[last].step == step; ++last) {
-      // ReplaceAll goes on after the closing quote of what it replaced.
-      if (matches[last].start < taken_end) continue;
-      // An occurrence survives when none of its bytes, quotes included, was
-      // replaced; it replaces only the bytes between its quotes.
-      const size_t begin = matches[last].start;
-      const size_t end = begin + length;
-      auto after = spans.upper_bound(begin);
-      if (after != spans.end() && after->first < end) continue;
-      if (after != spans.begin() && std::prev(after)->second.end > begin) continue;
-      spans.emplace_hint(after, begin + 1, TSpan{end - 1, step});
-      inserted.push_back(begin + 1);
-      size = size - (length - 2) + sentence_size;
-      taken_end = end;
-    }
-    first = last;
-    if (inserted.empty() || afterStep_[step] == 0) continue;
-    if (afterStep_[step] & kQuoteFreeAcross) return false;
-    if (LaterStepAcross(spans, *text, step, inserted, &budget)) return false;
-  }
-
-  if (changes != nullptr) {
-    size_t shift = 0;  // Result offset minus original offset.
-    for (const auto& span : spans) {
-      const size_t sentence_size = pairs_[span.second.step / 2]->first.size();
-      const size_t at = span.first + shift;
-      changes->push_back({span.first, span.second.end, at, at + sentence_size});
-      shift = shift + sentence_size - (span.second.end - span.first);
-    }
-  }
-  String result;
-  result.reserve(size);
-  size_t position = 0;
-  for (const auto& span : spans) {
-    result.append(*text, position, span.first - position);
-    result.append(pairs_[span.second.step / 2]->first);
-    position = span.second.end;
-  }
-  result.append(*text, position, std::string::npos);
-  text->swap(result);
-  return true;
-}
-
-bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original,
-                                     uint32_t step, const std::vector<size_t>& inserted,
-                                     size_t* budget) const {
-  const String& sentence = pairs_[step / 2]->first;
-  const size_t cost = inserted.size() * (reachBefore_ + sentence.size() + reachAfter_);
-  if (cost > *budget) return true;
-  *budget -= cost;
-
-  // Around each inserted sentence: the text as it now stands, reachBefore_
-  // bytes before it and reachAfter_ after it.
-  std::string window;
-  for (size_t start : inserted) {
-    const auto here = spans.find(start);
-    std::vector<std::string_view> left;  // Pieces, nearest first.
-    size_t need = reachBefore_;
-    size_t position = start;
-    for (auto piece = here; need > 0;) {
-      const bool has_previous = piece != spans.begin();
-      const size_t plain_start = has_previous ? std::prev(piece)->second.end : 0;
-      const size_t take = std::min(need, position - plain_start);
-      left.emplace_back(original.data() + position - take, take);
-      need -= take;
-      position -= take;
-      if (need == 0 || !has_previous) break;
-      --piece;
-      const String& previous = pairs_[piece->second.step / 2]->first;
-      const size_t tail = std::min(need, previous.size());
-      left.emplace_back(previous.data() + previous.size() - tail, tail);
-      need -= tail;
-      position = piece->first;
-    }
-    window.clear();
-    for (auto piece = left.rbegin(); piece != left.rend(); ++piece) window += *piece;
-    const size_t inserted_start = window.size();
-    window += sentence;
-    const size_t inserted_end = window.size();
-    need = reachAfter_;
-    position = here->second.end;
-    for (auto piece = std::next(here); need > 0;) {
-      const size_t plain_end = piece != spans.end() ? piece->first : original.size();
-      const size_t take = std::min(need, plain_end - position);
-      window.append(original.data() + position, take);
-      need -= take;
-      if (need == 0 || piece == spans.end()) break;
-      const String& next = pairs_[piece->second.step / 2]->first;
-      const size_t head = std::min(need, next.size());
-      window.append(next.data(), head);
-      need -= head;
-      position = piece->second.end;
-      ++piece;
-    }
-    // A later step's form across the sentence, or across the point where an
-    // empty sentence stands.
-    auto across = [this, step, inserted_start, inserted_end](size_t at, uint32_t first) {
-      return !(LastSameForm(first) > step && at < inserted_end &&
-               at + PatternLength(first) > inserted_start);
-    };
-    if (!ScanWithQuotes(window.data(), window.size(), nullptr, across)) return true;
-  }
-  return false;
-}
-
-namespace {
-
-// Where each byte of a text that replacements keep changing came from: runs
-// of bytes of the original text, and runs of inserted bytes.
-class CChangeTracker {
- public:
-  explicit CChangeTracker(size_t size) : size_(size), original_size_(size) {
-    if (size > 0) pieces_.push_back({0, size});
-  }
-
-  // After one ReplaceAll of a pattern of `pattern_size` bytes by one of
-  // `replacement_size` bytes, both between the same quotes, which `inserted`
-  // gives in the new text: the bytes between the quotes count as replaced,
-  // the quotes keep where they came from.
-  void Replaced(const std::vector<std::pair<size_t, size_t>>& inserted, size_t pattern_size,
-                size_t replacement_size) {
-    std::vector<TPiece> pieces;
-    pieces.reserve(pieces_.size() + 2 * inserted.size());
-    size_t piece = 0;
-    size_t piece_start = 0;  // In the text before the replacements.
-    size_t position = 0;
-    // Moves the pieces, cut where needed, of the old text up to `to` into
-    // `pieces` (when `keep`) or drops them.
-    const auto take_up_to = [&](size_t to, bool keep) {
-      while (position < to) {
-        const TPiece& from = pieces_[piece];
-        const size_t skip = position - piece_start;
-        const size_t length = std::min(from.length - skip, to - position);
-        if (keep) {
-          Append(&pieces, {from.origin == kInserted ? kInserted : from.origin + skip, length});
-        }
-        position += length;
-        if (position == piece_start + from.length) {
-          piece_start = position;
-          ++piece;
-        }
-      }
-    };
-    for (size_t i = 0; i < inserted.size(); ++i) {
-      // Back to the old text: each earlier replacement moved this one.
-      const size_t start = inserted[i].first + i * pattern_size - i * replacement_size;
-      take_up_to(start + 1, true);
-      take_up_to(start + pattern_size - 1, false);
-      if (replacement_size > 2) Append(&pieces, {kInserted, replacement_size - 2});
-    }
-    take_up_to(size_, true);
-    size_ = size_ - inserted.size() * pattern_size + inserted.size() * replacement_size;
-    pieces_.swap(pieces);
-  }
-
-  // The places where the text of `result_size` bytes now differs in origin
-  // from the original text.
-  void Changes(size_t result_size, std::vector<TTextChange>* changes) const {
-    size_t original = 0;  // Where the original text would go on.
-    size_t result = 0;
-    size_t inserted_start = 0;
-    size_t inserted = 0;  // Inserted bytes since the last original piece.
-    for (const TPiece& piece : pieces_) {
-      if (piece.origin == kInserted) {
-        if (inserted == 0) inserted_start = result;
-        inserted += piece.length;
-      } else {
-        if (piece.origin != original || inserted > 0) {
-          const size_t at = inserted > 0 ? inserted_start : result;
-          changes->push_back({original, piece.origin, at, result});
-        }
-        original = piece.origin + piece.length;
-        inserted = 0;
-      }
-      result += piece.length;
-    }
-    if (original != original_size_ || inserted > 0) {
-      changes->push_back(
-          {original, original_size_, inserted > 0 ? inserted_start : result, result_size});
-    }
-  }
-
- private:
-  static constexpr size_t kInserted = SIZE_MAX;
-  struct TPiece {
-    size_t origin;  // Offset in the original text, or kInserted.
-    size_t length;
-  };
-
-  static void Append(std::vector<TPiece>* pieces, TPiece piece) {
-    if (piece.length == 0) return;
-    if (!pieces->empty()) {
-      TPiece& last = pieces->back();
-      if ((last.origin == kInserted && piece.origin == kInserted) ||
-          (last.origin != kInserted && last.origin + last.length == piece.origin)) {
-        last.length += piece.length;
-        return;
-      }
-    }
-    pieces->push_back(piece);
-  }
-
-  std::vector<TPiece> pieces_;
-  size_t size_;
-  const size_t original_size_;
-};
-
-}  // namespace
-
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
-                                     std::vector<TTextChange>* changes) const {
-  std::optional<CChangeTracker> tracker;
-  if (changes != nullptr) tracker.emplace(text->size());
-  // Steps that may occur in the text as it stands, and steps before `from`
-  // have run. Per form, by its first step: the last step of it put in
-  // `pending`, which is still there when it is not before `from`.
-  std::set<uint32_t> pending;
-  uint32_t from = 0;
-  std::vector<uint32_t> issued(2 * pairs_.size(), kNone);
-  auto issue = [this, &pending, &from, &issued](size_t, uint32_t first) {
-    uint32_t& last = issued[first];
-    if (last != kNone && last >= from) return true;
-    int64_t step = last != kNone ? last : first;
-    while (step >= 0 && step < from) {
-      last = static_cast<uint32_t>(step);
-      step = NextSameForm(static_cast<uint32_t>(step));
-    }
-    if (step >= 0) {
-      last = static_cast<uint32_t>(step);
-      pending.insert(last);
-    }
-    return true;
-  };
-  pending.insert(steps.begin(), steps.end());
-  seen->round.resize(states_.size());
-
-  std::vector<std::pair<size_t, size_t>> inserted;
-  // The window around an inserted stretch, quotes included, as around the
-  // sentence between them in ApplyRecorded.
-  const auto window_of = [this, text](const std::pair<size_t, size_t>& stretch) {
-    const size_t start = stretch.first + 1;
-    return std::make_pair(start > reachBefore_ ? start - reachBefore_ : 0,
-                          std::min(text->size(), stretch.second - 1 + reachAfter_));
-  };
-  while (!pending.empty()) {
-    const uint32_t step = *pending.begin();
-    pending.erase(pending.begin());
-    from = step + 1;
-    inserted.clear();
-    const String pattern = Pattern(step);
-    if (ReplaceAllRecording(text, pattern, Replacement(step), &inserted) == 0) continue;
-    if (tracker) tracker->Replaced(inserted, pattern.size(), pairs_[step / 2]->first.size() + 2);
-    // What is left of the step's own form stands at the edge of what it put
-    // in: the next pair of the form takes it.
-    const int64_t same = NextSameForm(step);
-    if (same >= 0 && text->find(pattern) != std::string::npos) {
-      pending.insert(static_cast<uint32_t>(same));
-    }
-    if (afterStep_[step] & kQuoteFreeAcross) QuoteFreeAcross(step, issue);
-    if ((afterStep_[step] & kLookAround) == 0) continue;
-    // Windows around the inserted stretches, merged where they touch.
-    ++seen->now;
-    size_t index = 0;
-    while (index < inserted.size()) {
-      const size_t window_start = window_of(inserted[index]).first;
-      size_t window_end = window_of(inserted[index]).second;
-      for (++index; index < inserted.size(); ++index) {
-        const auto next = window_of(inserted[index]);
-        if (next.first > window_end) break;
-        window_end = next.second;
-      }
-      ScanWithQuotes(text->data() + window_start, window_end - window_start, seen, issue);
-    }
-  }
-  if (tracker) tracker->Changes(text->size(), changes);
-}
-
-size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
-                           std::vector<std::pair<size_t, size_t>>* inserted) {
-  if (text->empty() || pattern.empty()) return 0;
-  // Matches of the text as it stands: each search goes on right after the
-  // previous match, which is where the inserted text ends.
-  std::vector<size_t> found;
-  const std::string_view view(*text);
-  for (size_t at = view.find(pattern); at != std::string_view::npos;
-       at = view.find(pattern, at + pattern.size())) {
-    found.push_back(at);
-  }
-  if (found.empty()) return 0;
-  const size_t old_size = text->size();
-  if (replacement.size() <= pattern.size()) {
-    // Shrinks or keeps the length: one pass forward, in place.
-    char* bytes = &(*text)[0];
-    size_t write = found[0];
-    size_t read = found[0];
-    for (size_t i = 0; i < found.size(); ++i) {
-      std::memmove(bytes + write, bytes + read, found[i] - read);
-      write += found[i] - read;
-      if (inserted) inserted->emplace_back(write, write + replacement.size());
-      std::memcpy(bytes + write, replacement.data(), replacement.size());
-      write += replacement.size();
-      read = found[i] + pattern.size();
-    }
-    std::memmove(bytes + write, bytes + read, old_size - read);
-    text->resize(write + old_size - read);
-  } else {
-    String result;
-    result.reserve(old_size + found.size() * (replacement.size() - pattern.size()));
-    size_t read = 0;
-    for (size_t at : found) {
-      result.append(*text, read, at - read);
-      if (inserted) inserted->emplace_back(result.size(), result.size() + replacement.size());
-      result.append(replacement);
-      read = at + pattern.size();
-    }
-    result.append(*text, read, std::string::npos);
-    text->swap(result);
-  }
-  return found.size();
+  ApplyStepByStep(text, steps, &work, changes);
 }

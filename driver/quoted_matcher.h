@@ -3,29 +3,63 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "driver/quoted_automaton.h"
 #include "driver/substitution.h"
 #include "files/string_helpers.h"
 #include "table/string_index.h"
 
 // Puts sentences back in place of their quoted translations: for each
 // (sentence S, translation T) pair in list order, every 'T' becomes 'S' and
-// then every "T" becomes "S", each as one ReplaceAll call, so a later pair sees
-// the text as the earlier ones left it. Apply() gives exactly that result, but
-// finds in one pass over the text which quoted translations occur: a pair
-// whose quoted forms do not occur costs nothing (save one with a long
-// translation holding a quote, which costs a search, as in the plain
-// algorithm). Whatever the table and the text, Apply() costs at most a small
-// constant times the plain pair-by-pair algorithm on the same input, and its
-// memory a small constant times the text's and the table's.
+// then every "T" becomes "S", each as one ReplaceAll call (a step: 2i for the
+// single quotes of pair i, 2i + 1 for its double quotes), so a later pair sees
+// the text as the earlier ones left it. Apply() gives exactly that result,
+// byte for byte, by multi-pattern search: an Aho-Corasick automaton
+// (quoted_automaton.h) over the forms of the translations that hold a quote,
+// and one hash lookup per stretch between two quote bytes for the others.
 //
-// Keeps pointers into `pairs`: the list must outlive the matcher, and neither
-// the list nor its strings may change while the matcher is in use.
+// The bound. The plain algorithm reads the text once per step of a pair with
+// a translation: P = steps * text bytes. Apply() sets a budget of
+// budgetPercent of P up front, and charges every byte its fast ways read: the
+// scan, each ReplaceAll, each look at the text around inserted sentences,
+// and kBytesPerMatch per recorded occurrence. The fast ways take the steps in
+// order and skip only steps shown to change nothing, so between two steps
+// the text is the plain algorithm's after the same steps; once the budget is
+// spent, the plain algorithm goes on from there with every step left. So on
+// any table and text, Apply() reads at most (1 + budgetPercent / 100) * P
+// bytes, plus the step under way when the budget ran out (a ReplaceAll, a
+// search for its form and the windows around what it put in: at most three
+// passes). A budget of less than kScanPasses passes (a table of one pair)
+// runs the plain algorithm alone. Memory: the text, at most one recorded
+// occurrence (16 bytes) per 16 bytes of text, and scratch sized once, with
+// the matcher, by the automaton and the table.
+//
+// Example: pairs (b <- a), (c <- b), (Y <- d'e) in that order; the text
+//   x='a' y="d'e"                                          (13 bytes)
+// P = 6 steps * 13 = 78 bytes, so the budget is 39. The scan (2 passes, 26
+// bytes) finds 'a' (step 0, by lookup) and "d'e" (step 5, by the automaton).
+// Two steps are cheaper run one by one than recorded, so step by step:
+//   step 0: ReplaceAll 'a' -> 'b' (13 bytes, 39 spent)  x='b' y="d'e"
+//           b between the quotes it kept is the translation of pair 1: a
+//           chain, step 2 is added (1 more byte read).
+//   step 2: 40 bytes spent, over the budget: the plain algorithm goes on
+//           with steps 2 to 5: x='c' y="Y"
+// which is what the six ReplaceAll calls of the plain algorithm give.
+//
+// Apply() is not thread-safe: its scratch lives in the matcher. The matcher
+// keeps pointers into `pairs`: the list must outlive it, and neither the
+// list nor its strings may change while it is in use.
+//
+// Tested by substitution_test.cc (every way and budget against the plain
+// algorithm on random and hostile inputs, with the places of the listing;
+// the bound) and fuzz/substitution_check.cc; the constants were measured
+// with bench/substitution_bench.cc and bench/shapes_bench.sh.
 class CQuotedMatcher {
  public:
   using Pair = std::pair<String, String>;  // (sentence, translation)
@@ -38,10 +72,11 @@ class CQuotedMatcher {
     kStepByStep,  // One ReplaceAll per step that occurs.
   };
 
-  // Translations of longKey bytes or more that hold a quote are looked for
-  // by ReplaceAll alone; tests lower it to reach that way with small inputs.
-  static constexpr size_t kLongKey = 1024;
-  explicit CQuotedMatcher(const std::list<Pair>& pairs, size_t longKey = kLongKey);
+  // The share of the plain algorithm's reading, in percent, that the fast
+  // ways may spend on a text before the plain algorithm takes over; tests
+  // lower it to reach the hand-over with small inputs.
+  static constexpr size_t kBudgetPercent = 50;
+  explicit CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercent = kBudgetPercent);
   CQuotedMatcher(const CQuotedMatcher&) = delete;
   CQuotedMatcher& operator=(const CQuotedMatcher&) = delete;
 
@@ -50,8 +85,11 @@ class CQuotedMatcher {
   void Apply(String* text, TWay way = TWay::kChoose,
              std::vector<TTextChange>* changes = nullptr) const;
 
+  // Bytes the last Apply() read, the plain algorithm's share included, for
+  // tests of the bound.
+  size_t LastRead() const { return lastRead_; }
   // States of the automaton, for measuring its size.
-  size_t StateCount() const { return states_.size() - 1; }
+  size_t StateCount() const { return automaton_.StateCount(); }
   // Bytes read by the automaton and the quote-free lookups since the matcher
   // was built, for measuring how the work grows with the input.
   size_t ScannedBytes() const { return scanned_; }
@@ -61,30 +99,38 @@ class CQuotedMatcher {
     size_t start;
     uint32_t step;  // 2 * pair index, plus 1 for double quotes.
   };
-  struct TState {
-    uint32_t edgeBegin;  // Edges: edgeBegin up to the next state's edgeBegin.
-    uint32_t fail;       // Longest proper suffix that is a state.
-    int32_t output;      // First step whose quoted form ends here, or -1.
-    uint32_t suffix;     // Nearest suffix state with an output, or 0.
+  // A replaced translation, by its start in the original text.
+  struct TSpan {
+    size_t end;  // In the original text.
+    uint32_t step;
   };
-  struct TSpan;
 
-  uint32_t Child(uint32_t state, unsigned char symbol) const;
-  uint32_t Next(uint32_t state, unsigned char symbol) const;
-  // Per automaton state, the round in which a scan last passed it.
-  struct TSeen {
-    std::vector<uint32_t> round;
-    uint32_t now = 0;  // The current round, or 0: pass every occurrence.
+  using TSeen = CQuotedAutomaton::TSeen;
+  // Takes (start, step) of an occurrence; false stops the scan.
+  using TReport = std::function<bool(size_t, uint32_t)>;
+  // Bytes read so far on one text, and how many the fast ways may read.
+  struct TWork {
+    size_t spent = 0;
+    size_t budget = 0;
   };
+  // A scan costs this many passes over the text (the quote-free one and the
+  // automaton's); with a budget below that, the plain algorithm runs alone.
+  static constexpr size_t kScanPasses = 2;
+  // Sorting and placing one recorded occurrence costs about what reading
+  // this many bytes does.
+  static constexpr size_t kBytesPerMatch = 64;
+  // In choosing a way: the recorded way pays for each occurrence about what a
+  // pass over this many bytes costs (substitution_bench's dense shapes).
+  static constexpr size_t kChoiceBytesPerMatch = 256;
+  // Occurrences are recorded up to one per this many bytes of text (a TMatch
+  // takes 16), and this many at least.
+  static constexpr size_t kTextBytesPerMatch = 16;
   // Scans pass each occurrence of a form to report(start, step), as the
   // form's first step, and stop when it returns false; so does Scan. In a
   // round of `seen`, a form of the automaton is passed once.
-  template <class Report>
-  bool Scan(const char* data, size_t size, TSeen* seen, Report& report) const;
-  template <class Report>
-  bool ScanQuoteFree(const char* data, size_t size, Report& report) const;
-  template <class Report>
-  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, Report& report) const;
+  bool Scan(const char* data, size_t size, TSeen* seen, const TReport& report) const;
+  bool ScanQuoteFree(const char* data, size_t size, const TReport& report) const;
+  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, const TReport& report) const;
   // After a step put its sentences back, what a later step's form may do
   // (bits of WhatMayFollow).
   static constexpr uint8_t kQuoteFreeAcross = 1;  // One without inner quotes stands across each.
@@ -92,8 +138,7 @@ class CQuotedMatcher {
   uint8_t WhatMayFollow(uint32_t step) const;
   // Passes report(offset, step) the forms without inner quotes across the
   // sentences of `step`, as their first steps, when a step of them follows.
-  template <class Report>
-  bool QuoteFreeAcross(uint32_t step, Report& report) const;
+  bool QuoteFreeAcross(uint32_t step, const TReport& report) const;
   // The first pair whose translation, without a quote, is `stretch`, or -1.
   int32_t QuoteFreePair(std::string_view stretch) const;
   // The step of the same form after `step`, or -1.
@@ -102,18 +147,19 @@ class CQuotedMatcher {
   size_t PatternLength(uint32_t step) const;
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
-  // Gives up (false) on a chain, or when looking for one would cost more
-  // than a quarter of running the `steps` that occur one by one.
-  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, size_t steps,
+  // Gives up (false) on a chain, or when looking for one would spend more
+  // than the budget left; charges what it reads to *work.
+  bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, TWork* work,
                      std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text), or may, when
-  // looking would cost more than *budget bytes; takes what it reads from
-  // *budget.
+  // looking would spend more than the budget left; charges what it reads to
+  // *work.
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
-                       const std::vector<size_t>& inserted, size_t* budget) const;
-  // Runs `steps` and the steps that they bring about, one by one.
-  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TSeen* seen,
+                       const std::vector<size_t>& inserted, TWork* work) const;
+  // Runs `steps` and the steps that they bring about, one by one, then,
+  // once the budget is spent, every step left as the plain algorithm does.
+  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                        std::vector<TTextChange>* changes) const;
 
   std::vector<const Pair*> pairs_;
@@ -129,12 +175,21 @@ class CQuotedMatcher {
   size_t reachBefore_ = 1;
   size_t reachAfter_ = 1;
   mutable size_t scanned_ = 0;
+  mutable size_t lastRead_ = 0;
   // What follows a quote inside a translation, its closing quote aside
   // (empty when there are too many to list).
   std::vector<std::string_view> afterInnerQuote_;
   bool manyInnerQuotes_ = false;
-  // Every step of the translations that are too long for the automaton.
-  std::vector<uint32_t> longSteps_;
+  static constexpr size_t kMostInnerQuotesListed = 256;
+  const size_t budgetPercent_;
+  // Steps the plain algorithm runs: two per pair with a translation.
+  size_t liveSteps_ = 0;
+  // Scratch of Apply, sized by the automaton and the table once: rounds
+  // renew it, so a text pays only for what it passes.
+  mutable TSeen seen_;
+  mutable std::vector<uint32_t> issuedRound_;  // Per step: the Apply that issued it.
+  mutable std::vector<uint32_t> issuedLast_;   // Per form: the last step of it issued.
+  mutable uint32_t issuedNow_ = 0;
   // Per step (two per pair): WhatMayFollow, worked out once.
   std::vector<uint8_t> afterStep_;
 
@@ -154,25 +209,9 @@ class CQuotedMatcher {
   size_t quoteFreeLongest_ = 0;
   uint64_t quoteFreeFirstBytes_[4] = {};  // Bit set of the translations' first bytes.
 
-  // The automaton (Aho-Corasick) over both quoted forms of the translations
-  // that hold a quote byte. States are numbered depth first, so the bytes of
-  // one form walk forward through memory; a state's edges sit side by side,
-  // sorted by symbol.
-  std::vector<TState> states_;       // One more at the end, for edgeBegin.
-  std::vector<uint8_t> edgeSymbol_;  // Per edge.
-  std::vector<uint32_t> edgeState_;  // Per edge: the state it leads to.
-  // Per state: its row in dense_ (256 next states), or UINT32_MAX.
-  std::vector<uint32_t> denseRow_;
-  std::vector<uint32_t> dense_;
-  // Per state: how many states follow it in a chain of single children that
-  // report nothing (up to 255). Their symbols are the state's next edges.
-  std::vector<uint8_t> silentRun_;
+  // Both quoted forms of the translations that hold a quote byte.
+  CQuotedAutomaton automaton_;
 };
-
-// ReplaceAll that also gives the inserted stretches, as [start, end) in the
-// changed text, left to right. Returns the number of replacements.
-size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
-                           std::vector<std::pair<size_t, size_t>>* inserted);
 
 // Drops the matcher that SubstituteTranslations keeps for rewriteLanguage. It
 // is rebuilt on its own when rewriteLanguage or its pair count changes; call

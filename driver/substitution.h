@@ -2,6 +2,7 @@
 #define XMLTR_DRIVER_SUBSTITUTION_H_
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "files/string_helpers.h"
@@ -27,11 +28,20 @@ extern TTrLanguage* rewriteLanguage;
 
 // Replaces, in place, every quoted translation of rewriteLanguage ('T' or
 // "T") by the same quotes around its sentence, pair after pair in list order.
-// With `changes`, the places that changed are added there.
+// With `changes`, the places that changed are added there. Call from one
+// thread at a time: the matcher it keeps for rewriteLanguage has scratch of
+// its own.
 void SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nullptr);
 
 // Replaces every occurrence of `pattern` in *text, left to right and without
 // overlap, by `replacement`; inserted text is not searched again.
 void ReplaceAll(String* text, const String& pattern, const String& replacement);
+
+// ReplaceAll that also gives the inserted stretches, as [start, end) in the
+// changed text, left to right. Returns the number of replacements. Each
+// search is linear (FindBytes), so a call costs a pass over the text and the
+// moves of its bytes.
+size_t ReplaceAllRecording(String* text, const String& pattern, const String& replacement,
+                           std::vector<std::pair<size_t, size_t>>* inserted);
 
 #endif  // XMLTR_DRIVER_SUBSTITUTION_H_

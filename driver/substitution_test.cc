@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -188,15 +189,18 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
   for (uint32_t seed = 1; seed <= seeds; ++seed) {
     Case random(seed);
     const Pairs pairs = random.MakePairs();
-    // Also with translations of 3 bytes and more that hold a quote left to
-    // ReplaceAll, as long ones are.
-    const CQuotedMatcher matcher(pairs);
-    const CQuotedMatcher short_keys(pairs, 3);
+    // Also with budgets that never run out, that run out on the way, and
+    // that leave everything to the plain algorithm.
+    static const size_t kBudgets[] = {CQuotedMatcher::kBudgetPercent, 100000, 35, 0};
+    std::vector<std::unique_ptr<CQuotedMatcher>> matchers;
+    for (const size_t budget : kBudgets)
+      matchers.push_back(std::make_unique<CQuotedMatcher>(pairs, budget));
     for (int round = 0; round < 3; ++round) {
       const String text = random.Text(pairs);
       const String expected = PlainSubstitute(text, pairs);
       for (const Way way : {Way::kChoose, Way::kRecorded, Way::kStepByStep}) {
-        for (const CQuotedMatcher* tried : {&matcher, &short_keys}) {
+        for (size_t tried_index = 0; tried_index < matchers.size(); ++tried_index) {
+          const CQuotedMatcher* tried = matchers[tried_index].get();
           String result = text;
           tried->Apply(&result, way);
           String tracked = text;
@@ -207,10 +211,10 @@ int ChangedTextsWhereBothAgree(uint32_t seeds) {
           if (result == expected && wrong.empty()) continue;
           std::string list;
           for (const auto& pair : pairs) list += "(" + pair.first + " <- " + pair.second + ") ";
-          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " long keys from "
-                        << (tried == &matcher ? CQuotedMatcher::kLongKey : 3) << " pairs " << list
-                        << " text " << Quoted(text) << " expected " << Quoted(expected) << " got "
-                        << Quoted(result) << " " << wrong;
+          ADD_FAILURE() << "seed " << seed << " way " << static_cast<int>(way) << " budget "
+                        << kBudgets[tried_index] << " pairs " << list << " text " << Quoted(text)
+                        << " expected " << Quoted(expected) << " got " << Quoted(result) << " "
+                        << wrong;
           return changed;
         }
       }
@@ -277,6 +281,66 @@ TEST(QuotedMatcherTest, ReadsTheTextAtMostTwiceAStep) {
     ASSERT_EQ(PlainSubstitute(c.text, c.pairs), result);
     const auto plain = PlainWork(c.text, c.pairs);
     EXPECT_LE(matcher.ScannedBytes(), (2 * plain.second + 1) * plain.first);
+  }
+}
+
+TEST(QuotedMatcherTest, HeaderExample) {
+  // The worked example of quoted_matcher.h: a chain, then the hand-over.
+  const Pairs pairs = {{"b", "a"}, {"c", "b"}, {"Y", "d'e"}};
+  const String text = "x='a' y=\"d'e\"";
+  const CQuotedMatcher matcher(pairs);
+  String result = text;
+  matcher.Apply(&result);
+  EXPECT_EQ("x='c' y=\"Y\"", result);
+  EXPECT_EQ(PlainSubstitute(text, pairs), result);
+}
+
+TEST(QuotedMatcherTest, ReadsNoMoreThanItsBudgetAndThePlainAlgorithm) {
+  // Whatever the shape, the fast ways read at most their budget and the
+  // step under way when it ran out (three passes), and the plain algorithm
+  // at most what it reads alone.
+  String quote_runs;
+  for (int i = 0; i < 200; ++i) quote_runs += std::string(100, '\'') + " ";
+  String periodic;
+  for (int i = 0; i < 5000; ++i) periodic += "'a";
+  String alternating;
+  for (int i = 0; i < 5000; ++i) alternating += "'\"";
+  String many;
+  for (int i = 0; i < 5000; ++i) many += "'a' ";
+  Pairs runs, prefixes, alternations, chain;
+  for (int k = 1; k <= 100; ++k) runs.emplace_back("R" + std::to_string(k), std::string(k, '\''));
+  for (int k = 20; k < 60; ++k) {
+    String translation;
+    for (int i = 0; i < k; ++i) translation += "a'";
+    prefixes.emplace_back("P" + std::to_string(k), translation + "b");
+  }
+  for (int k = 1; k <= 60; ++k) {
+    alternations.emplace_back("A" + std::to_string(k), alternating.substr(0, k));
+  }
+  chain = {{"x'y", "a"}, {"b", "x'y"}, {"c", "b"}, {"'a'", "c"}, {"S", "x"}};
+  static const struct {
+    const char* name;
+    const Pairs* pairs;
+    const String* text;
+  } kCases[] = {
+      {"quote runs", &runs, &quote_runs},
+      {"periodic prefixes", &prefixes, &periodic},
+      {"alternating quotes", &alternations, &alternating},
+      {"chain", &chain, &many},
+      {"chain over quote runs", &chain, &quote_runs},
+  };
+  for (const auto& c : kCases) {
+    for (const size_t budget :
+         {CQuotedMatcher::kBudgetPercent, size_t{0}, size_t{10}, size_t{200}}) {
+      SCOPED_TRACE(std::string(c.name) + ", budget " + std::to_string(budget));
+      const CQuotedMatcher matcher(*c.pairs, budget);
+      String result = *c.text;
+      matcher.Apply(&result);
+      ASSERT_EQ(PlainSubstitute(*c.text, *c.pairs), result);
+      const auto plain = PlainWork(*c.text, *c.pairs);
+      const size_t plain_read = plain.second * plain.first;
+      EXPECT_LE(matcher.LastRead(), plain_read + plain_read * budget / 100 + 3 * plain.first);
+    }
   }
 }
 

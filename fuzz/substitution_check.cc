@@ -49,6 +49,31 @@ class CInputReader {
 
 String Quote(char quote, const String& text) { return quote + text + quote; }
 
+// Empty when `changes` are apart, in order, each between the same quote byte
+// in both texts, and make `result` from `text`; else what is wrong.
+std::string WrongPlaces(const String& text, const String& result,
+                        const std::vector<TTextChange>& changes) {
+  String rebuilt;
+  size_t original = 0;
+  for (const TTextChange& change : changes) {
+    if (change.start < original || change.end < change.start || change.start == 0 ||
+        change.end >= text.size() || change.resultStart == 0 || change.resultEnd >= result.size() ||
+        change.resultEnd < change.resultStart) {
+      return "a place out of order or bounds";
+    }
+    const char open = text[change.start - 1];
+    if ((open != '\'' && open != '"') || result[change.resultStart - 1] != open ||
+        text[change.end] != result[change.resultEnd]) {
+      return "a place not between quotes";
+    }
+    rebuilt.append(text, original, change.start - original);
+    rebuilt.append(result, change.resultStart, change.resultEnd - change.resultStart);
+    original = change.end;
+  }
+  rebuilt.append(text, original, std::string::npos);
+  return rebuilt == result ? "" : "the places give " + Printable(rebuilt);
+}
+
 }  // namespace
 
 std::string CheckSubstitution(const uint8_t* data, size_t size) {
@@ -84,17 +109,26 @@ std::string CheckSubstitution(const uint8_t* data, size_t size) {
     return "substitution: got " + Printable(result) + ", expected " + Printable(expected);
   }
   // Each of the matcher's ways, whichever rewrite mode would take; also with
-  // translations of 3 bytes and more that hold a quote taken as long ones.
-  for (const size_t long_key : {CQuotedMatcher::kLongKey, size_t{3}}) {
-    const CQuotedMatcher matcher(pairs, long_key);
+  // budgets that never run out, that run out on the way, and that leave
+  // everything to the plain algorithm.
+  for (const size_t budget :
+       {CQuotedMatcher::kBudgetPercent, size_t{100000}, size_t{35}, size_t{0}}) {
+    const CQuotedMatcher matcher(pairs, budget);
     for (const auto way : {CQuotedMatcher::TWay::kRecorded, CQuotedMatcher::TWay::kStepByStep}) {
+      const std::string where = "matcher, budget " + std::to_string(budget) + "%, way " +
+                                std::to_string(static_cast<int>(way));
       result = text;
       matcher.Apply(&result, way);
       if (result != expected) {
-        return "matcher, long keys from " + std::to_string(long_key) + ", way " +
-               std::to_string(static_cast<int>(way)) + ": got " + Printable(result) +
-               ", expected " + Printable(expected);
+        return where + ": got " + Printable(result) + ", expected " + Printable(expected);
       }
+      // The places it lists, as xmltr-check does, rebuild the result.
+      String tracked = text;
+      std::vector<TTextChange> changes;
+      matcher.Apply(&tracked, way, &changes);
+      if (tracked != expected) return where + ", listing its places: a different result";
+      const std::string wrong = WrongPlaces(text, expected, changes);
+      if (!wrong.empty()) return where + ": " + wrong;
     }
   }
 
