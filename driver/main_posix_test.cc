@@ -531,7 +531,7 @@ TEST_F(MainTest, StopSignalWhileTheSummaryIsWrittenEndsTheRunAsTheSignalDoes) {
   ASSERT_GE(padding, 5u);
   ASSERT_LE(padding, 255u);
   for (size_t i = 1; i < count; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "d%03zu.xml", i);
     ASSERT_EQ(0, mkdir(name, 0755));
   }
