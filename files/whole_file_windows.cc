@@ -439,7 +439,9 @@ int OpenForReading(const char* path, uint64_t* size) {
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   LARGE_INTEGER length;
-  if (!GetFileSizeEx(handle, &length) || length.QuadPart < 0) {
+  // Only a file on a disk is read: a pipe or a character device is not.
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &length) ||
+      length.QuadPart < 0) {
     CloseHandle(handle);
     return -1;
   }
