@@ -1,6 +1,11 @@
 #include "files/whole_file.h"
 
+#include <errno.h>
+
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "files/whole_file_platform.h"
@@ -14,6 +19,13 @@ constexpr int kNameTries = 16;
 
 constexpr int kRandomNameLength = 22;
 
+// The longest name of one folder entry that file systems take, in bytes.
+constexpr size_t kNameLimit = 255;
+
+// A long read or write looks at the stop query after each chunk of this many
+// bytes: a few milliseconds from the cache, well under a second from a disk.
+constexpr size_t kChunk = size_t{8} << 20;
+
 const char kNameAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
 constexpr int kNameAlphabetSize = sizeof kNameAlphabet - 1;  // 63
 
@@ -21,10 +33,18 @@ RandomBytesSource testRandomSource = nullptr;
 int testWriteFailures = 0;
 FailureFilter testFailures = nullptr;
 KeptAsideReporter keptAsideReporter = nullptr;
+bool testBackupStep = false;
+std::atomic<StopQuery> stopQuery{nullptr};
+
+bool StopAsked() {
+  const StopQuery query = stopQuery.load();
+  return query != nullptr && query();
+}
 
 bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
-    int64_t count = WriteSome(file, data, size);
+    if (StopAsked()) return false;
+    int64_t count = WriteSome(file, data, std::min(size, kChunk));
     if (count <= 0) return false;
     data += count;
     size -= static_cast<size_t>(count);
@@ -32,12 +52,25 @@ bool WriteAll(int file, const char* data, size_t size) {
   return true;
 }
 
+// `path` with `suffix` appended to its last name, which is cut short, never
+// inside a UTF-8 character, where the two would pass the file systems' limit.
+String NameBeside(const String& path, const String& suffix) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t start = separator == String::npos ? 0 : separator + 1;
+  size_t keep = path.size() - start;
+  if (keep + suffix.size() > kNameLimit) {
+    keep = suffix.size() < kNameLimit ? kNameLimit - suffix.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(path[start + keep]) & 0xC0) == 0x80) --keep;
+  }
+  return path.substr(0, start + keep) + suffix;
+}
+
 // Creates the temporary file beside `path` under a fresh name: a file or link
 // that stands at the name, planted or not, is never opened. -1 when it cannot.
 int CreateTemporary(const String& path, String* temporary) {
   int file = -1;
   for (int i = 0; i < kNameTries && file < 0; ++i) {
-    *temporary = path + "-" + MakeRandomName();
+    *temporary = NameBeside(path, "-" + MakeRandomName());
     bool nameTaken = false;
     file = CreateExclusive(temporary->c_str(), path.c_str(), &nameTaken);
     if (file < 0 && !nameTaken) return -1;
@@ -74,35 +107,76 @@ bool FailsForTesting(const char* call, const char* from, const char* to) {
 
 void SetKeptAsideReporter(KeptAsideReporter reporter) { keptAsideReporter = reporter; }
 
-bool ReadWholeFile(const char* path, String* content) {
-  uint64_t size = 0;
-  int file = OpenForReading(path, &size);
-  if (file < 0) return false;
+void UseBackupStepForTesting(bool on) { testBackupStep = on; }
+
+void SetStopQuery(StopQuery stopRequested) { stopQuery.store(stopRequested); }
+
+bool SameFileUnchanged(const TFileIdentity& a, const TFileIdentity& b) {
+  return a.volume == b.volume && a.file == b.file && a.size == b.size && a.modified == b.modified;
+}
+
+namespace {
+
+bool ReadOpenFile(int file, uint64_t size, String* content, TFileRead* read) {
   String text;
   // Sizes are 64-bit all the way: a file of 2 GiB or more is read whole, or,
   // when it cannot be held, refused.
-  if (size > text.max_size()) {
-    CloseFile(file);
+  try {
+    if (size > text.max_size()) throw std::bad_alloc();
+    text.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    read->failure = TFileRead::kNoMemory;
+    return false;
+  } catch (const std::length_error&) {
+    read->failure = TFileRead::kNoMemory;
     return false;
   }
-  text.resize(static_cast<size_t>(size));
   // One request may return less than asked (Linux hands out at most about
   // 2 GiB per call), so go on until the measured size or the end of the file.
   size_t done = 0;
   while (done < text.size()) {
-    int64_t count = ReadSome(file, &text[done], text.size() - done);
+    if (StopAsked()) {
+      read->failure = TFileRead::kStopped;
+      return false;
+    }
+    int64_t count = ReadSome(file, &text[done], std::min(text.size() - done, kChunk));
     if (count < 0) {
       // An error is not the end of the file: the text would be cut short.
-      CloseFile(file);
+      read->failure = TFileRead::kReadError;
       return false;
     }
     if (count == 0) break;
     done += static_cast<size_t>(count);
   }
-  CloseFile(file);
   text.resize(done);
   content->swap(text);
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const char* path, String* content, TFileRead* read) {
+  TFileRead result;
+  uint64_t size = 0;
+  errno = 0;
+  const int file = OpenForReading(path, &size);
+  if (file < 0) {
+    result.failure =
+        errno == EMFILE || errno == ENFILE ? TFileRead::kNoDescriptor : TFileRead::kNotAFile;
+    if (read != nullptr) *read = result;
+    return false;
+  }
+  const bool known = IdentifyOpenFile(file, &result.identity);
+  const bool done = ReadOpenFile(file, size, content, &result);
+  if (done) {
+    // A save in place while the file was read shows in its size or time.
+    TFileIdentity after;
+    result.steady =
+        known && IdentifyOpenFile(file, &after) && SameFileUnchanged(result.identity, after);
+  }
+  CloseFile(file);
+  if (read != nullptr) *read = result;
+  return done;
 }
 
 String MakeRandomName() {
@@ -140,24 +214,31 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
 
 CWholeFileBatch::~CWholeFileBatch() { Drop(); }
 
-bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size) {
-  if (AddOnce(path, data, size)) return true;
+bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size,
+                          const TFileIdentity* asRead) {
+  if (AddOnce(path, data, size, asRead)) return true;
   // A full disk may have room again once the waiting temporary files have
   // replaced their targets, as writing one file after the other would have.
   if (pending.empty() && !committer.joinable()) return false;
   WaitForBackground();
   PutGroupInPlace(pending);
   pending.clear();
-  return AddOnce(path, data, size);
+  return AddOnce(path, data, size, asRead);
 }
 
-bool CWholeFileBatch::AddOnce(const String& path, const void* data, uint32_t size) {
+bool CWholeFileBatch::AddOnce(const String& path, const void* data, uint32_t size,
+                              const TFileIdentity* asRead) {
   TPending added;
   added.path = path;
-  TFileIdentity target = {0, 0};
+  TFileIdentity target;
   added.targetExists = IdentifyFile(path.c_str(), &target);
   added.targetVolume = target.volume;
   added.targetFile = target.file;
+  added.checkAsRead = asRead != nullptr;
+  if (asRead != nullptr) added.asRead = *asRead;
+  // Room first: once the temporary file stands, nothing may fail before it
+  // is known here.
+  pending.reserve(pending.size() + 1);
   const int file = CreateAndWrite(path, data, size, &added.temporary);
   if (file < 0) return false;
   // The data goes on its way to the disk; the descriptor is not kept, so that
@@ -227,6 +308,13 @@ std::vector<String> CWholeFileBatch::TakeFailed() {
   return taken;
 }
 
+std::vector<String> CWholeFileBatch::TakeChanged() {
+  std::vector<String> taken;
+  std::lock_guard<std::mutex> guard(failedLock);
+  taken.swap(changed);
+  return taken;
+}
+
 std::vector<String> CWholeFileBatch::Drop() {
   for (const TPending& file : pending) RemoveFile(file.temporary.c_str());
   pending.clear();
@@ -261,8 +349,16 @@ void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
   std::vector<size_t> folderPath;
   for (size_t i = 0; i < group.size(); ++i) {
     if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
-    if (!onDisk[i] || !SafeReplace(group[i].temporary, group[i].path)) {
-      Failed(group[i].path);
+    bool targetChanged = false;
+    if (!onDisk[i] ||
+        !SafeReplace(group[i].temporary, group[i].path,
+                     group[i].checkAsRead ? &group[i].asRead : nullptr, &targetChanged)) {
+      if (targetChanged) {
+        std::lock_guard<std::mutex> guard(failedLock);
+        changed.push_back(group[i].path);
+      } else {
+        Failed(group[i].path);
+      }
       continue;
     }
     placed[i] = true;
@@ -299,7 +395,18 @@ bool KeptAside(const String& target, const String& oldContents, const String& ne
 
 }  // namespace
 
-bool SafeReplace(const String& temporary, const String& target) {
+bool SafeReplace(const String& temporary, const String& target, const TFileIdentity* asRead,
+                 bool* changed) {
+  if (changed != nullptr) *changed = false;
+  if (asRead != nullptr) {
+    // Another program saved the file since it was read (in place, or by a
+    // rename, or removed it): its save stands.
+    TFileIdentity now;
+    if (!IdentifyFile(target.c_str(), &now) || !SameFileUnchanged(*asRead, now)) {
+      if (changed != nullptr) *changed = true;
+      return DropTemporary(temporary);
+    }
+  }
   bool isFolder = false;
   if (!PathExists(target.c_str(), &isFolder)) {
     if (RenameFile(temporary.c_str(), target.c_str())) return true;
@@ -310,10 +417,14 @@ bool SafeReplace(const String& temporary, const String& target) {
   // A folder is not replaced by a file.
   if (isFolder) return DropTemporary(temporary);
 
+  // One rename: the name leads to the old file until it leads to the new one.
+  if (RenameReplacesAtomically() && !testBackupStep) {
+    return RenameFile(temporary.c_str(), target.c_str()) || DropTemporary(temporary);
+  }
   String backup;
   bool moved = false;
   for (int i = 0; i < kNameTries && !moved; ++i) {
-    backup = target + MakeRandomName();
+    backup = NameBeside(target, MakeRandomName());
     bool nameTaken = false;
     moved = RenameNoReplace(target.c_str(), backup.c_str(), &nameTaken);
     if (!moved && !nameTaken) break;

@@ -8,20 +8,66 @@
 
 #include "files/string_helpers.h"
 
+// Which file a name led to, and what it was at one moment: the same file,
+// reached through any link or name, has the same volume and file number; a
+// save in place changes its size or modification time, a save by rename its
+// file number. `modified` is the platform's own count, only compared.
+struct TFileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;
+};
+
+// Whether `a` and `b` are the same file, unchanged between the two moments.
+bool SameFileUnchanged(const TFileIdentity& a, const TFileIdentity& b);
+
+// What ReadWholeFile found out besides the contents.
+struct TFileRead {
+  enum TFailure {
+    kNone,
+    kNotAFile,      // Missing, a folder, a FIFO, a device, or cannot be opened.
+    kNoDescriptor,  // The process or the system had no file descriptor left.
+    kNoMemory,      // The contents cannot be held in memory.
+    kReadError,     // A read failed.
+    kStopped,       // The stop query said so between two chunks.
+  };
+  TFailure failure = kNone;
+  // On success: the file read, as it was when it was opened.
+  TFileIdentity identity;
+  // On success: false when the file's size or modification time changed
+  // while it was read, so the contents may be torn.
+  bool steady = true;
+};
+
 // Reads the whole file at `path` into *content, byte for byte, whatever its
-// size. False when the file cannot be opened as a file (a folder gives false
-// too), cannot be held in memory, or a read fails; *content then keeps what it
-// held. A file that shrinks while it is read gives what was there.
-bool ReadWholeFile(const char* path, String* content);
+// size. Only a regular file is read, links followed: a FIFO, socket or device
+// named so is never read from, and opening it never blocks. False when the
+// path leads to no regular file or it cannot be opened, cannot be held in
+// memory, a read fails, or the stop query (SetStopQuery) said so; *content
+// then keeps what it held, and *read (when given) says which. A false is
+// never a file that was read: the caller may take it as "not read". A file
+// that shrinks while it is read gives what was there. Thread-safe.
+bool ReadWholeFile(const char* path, String* content, TFileRead* read = nullptr);
+
+// A long read or write looks at `stopRequested` between chunks of a few
+// megabytes and gives up, as failed, when it returns true (a write then leaves
+// nothing beside its target); null (the start) never stops. The function must
+// be safe to call from any thread. Set it before the first read.
+using StopQuery = bool (*)();
+void SetStopQuery(StopQuery stopRequested);
 
 // Replaces the file at `path` with `size` bytes of `data`. The bytes go to a
 // new temporary file beside the target first, which takes the target's place
 // only once it stands complete on disk, so a failed write never leaves the
-// target half-written. The new file keeps the permission bits of the one it
-// replaces; a target with the read-only attribute (Windows) is left as it is
-// and gives false. True only when the target now holds exactly the data and
-// nothing of the operation is left beside it. A path that names a folder
-// gives false.
+// target half-written; on POSIX systems it takes the place in one rename, so
+// the name never leads to no file. The temporary's name is the target's (cut
+// short where the two would pass 255 bytes) with "-" and 22 random characters.
+// The new file keeps the permission bits of the one it replaces, and its owner
+// and group where the process may give them (always, run by root); a target
+// with the read-only attribute (Windows) is left as it is and gives false.
+// True only when the target now holds exactly the data and nothing of the
+// operation is left beside it. A path that names a folder gives false.
 bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 
 // Writes a group of files as WriteWholeFile writes each one, but lets the
@@ -49,7 +95,12 @@ class CWholeFileBatch {
   // be full of their temporary files), they are put in place first, as
   // Commit() does, and the file is tried once more; those that fail then are
   // reported by TakeFailed().
-  bool Add(const String& path, const void* data, uint32_t size);
+  // With `asRead` (what ReadWholeFile told of the target), the file is put in
+  // place only if the target is still that file, unchanged, just before; if
+  // not, the target is left as it is, the temporary file removed, and
+  // TakeChanged() names the path.
+  bool Add(const String& path, const void* data, uint32_t size,
+           const TFileIdentity* asRead = nullptr);
   // Whether the file at `path`, links followed, is one that an added file
   // (committed in the background or not yet committed) is to replace: it must
   // be read after Commit(), not before, to be read as the files written one
@@ -69,6 +120,10 @@ class CWholeFileBatch {
   // thread finds out. The first are left as WriteWholeFile leaves a target it
   // failed to write, the others hold their new contents.
   std::vector<String> TakeFailed();
+  // The paths, in the order found, each once, of the files left because
+  // their targets changed after they were read (see Add()); as TakeFailed(),
+  // but not among its paths.
+  std::vector<String> TakeChanged();
   // Removes the temporary files of the files that wait, leaving their targets
   // as they were, and waits for the group in the background. Returns what
   // TakeFailed() then returns.
@@ -83,8 +138,11 @@ class CWholeFileBatch {
     bool targetExists;
     uint64_t targetVolume;
     uint64_t targetFile;
+    // What the target was when read, if the caller said.
+    bool checkAsRead;
+    TFileIdentity asRead;
   };
-  bool AddOnce(const String& path, const void* data, uint32_t size);
+  bool AddOnce(const String& path, const void* data, uint32_t size, const TFileIdentity* asRead);
   void PutGroupInPlace(const std::vector<TPending>& group);
   void WaitForBackground();
   void Failed(const String& path);
@@ -98,21 +156,28 @@ class CWholeFileBatch {
   // Failures not yet taken; the thread adds to them.
   std::mutex failedLock;
   std::vector<String> failed;
+  std::vector<String> changed;
 };
 
 // 22 unpredictable characters of [A-Za-z0-9_], for temporary and backup names.
 String MakeRandomName();
 
-// Puts the file `temporary` in the place of `target`, going through a backup
-// name when the target exists; should that fail halfway, the target gets its
-// old contents back and the temporary file is removed. True when the target
-// holds the new contents and nothing is left beside it. Used by
-// WriteWholeFile and CWholeFileBatch.
+// Puts the file `temporary` in the place of `target`. Where the platform's
+// rename replaces a file in one step (POSIX), that is all; elsewhere it goes
+// through a backup name when the target exists, and should that fail
+// halfway, the target gets its old contents back and the temporary file is
+// removed. True when the target holds the new contents and nothing is left
+// beside it. Used by WriteWholeFile and CWholeFileBatch.
+//
+// With `asRead`, the target must still be that file, unchanged (links
+// followed), just before it is replaced; otherwise the temporary file is
+// removed, the target left, *changed set, and the result is false.
 //
 // No step removes the last copy of either contents. When the old contents
 // cannot be put back, or their backup cannot be removed, both files stay and
 // the reporter below learns where each contents is.
-bool SafeReplace(const String& temporary, const String& target);
+bool SafeReplace(const String& temporary, const String& target,
+                 const TFileIdentity* asRead = nullptr, bool* changed = nullptr);
 
 // Told where the contents of `target` were left when a replacement stopped
 // halfway: the old contents in the file `oldContents`, the new ones in

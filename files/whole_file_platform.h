@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Opens the file at `path` for reading and measures it. -1 when it cannot be
-// opened or is a folder.
+#include "files/whole_file.h"
+
+// Opens the file at `path`, links followed, for reading and measures it; the
+// open never waits (for a FIFO's writer, a device), and only a regular file is
+// kept open. -1 when it cannot be opened or is no regular file; errno is then
+// EMFILE or ENFILE when no descriptor was left.
 int OpenForReading(const char* path, uint64_t* size);
 
 // The count of bytes read, 0 at the end of the file, -1 on an error.
@@ -47,16 +51,12 @@ void StartWriteBack(int file);
 // they are on the disk, and this has nothing left to do.
 bool FlushFolderOf(const char* path);
 
-// What tells two names of one file apart from names of two files: the same
-// file, reached through any link or name, has the same identity.
-struct TFileIdentity {
-  uint64_t volume;
-  uint64_t file;
-};
-
 // The identity of the file at `path`, links followed; false when nothing can
 // be found there.
 bool IdentifyFile(const char* path, TFileIdentity* identity);
+
+// The identity of the open file; false when it cannot be asked.
+bool IdentifyOpenFile(int file, TFileIdentity* identity);
 
 // Closes the file; false when closing reports an error.
 bool CloseFile(int file);
@@ -72,6 +72,10 @@ bool RenameNoReplace(const char* from, const char* to, bool* nameTaken);
 // rename does that (POSIX), and makes the rename fail where it does not
 // (Windows).
 bool RenameFile(const char* from, const char* to);
+
+// Whether RenameFile replaces a file at `to` in one step, so that the name
+// leads to the old file or the new one at every moment.
+bool RenameReplacesAtomically();
 
 // Removes the file at `path`; false when it cannot.
 bool RemoveFile(const char* path);
@@ -89,6 +93,10 @@ void SetRandomSourceForTesting(RandomBytesSource source);
 // For tests: the next `count` temporary files are created and then fail to be
 // written, as on a full disk.
 void FailTemporaryWritesForTesting(int count);
+
+// For tests: SafeReplace goes through a backup name as where RenameFile
+// cannot replace a file, or as usual again when `on` is false.
+void UseBackupStepForTesting(bool on);
 
 // For tests, POSIX half only: RenameNoReplace acts as on a file system that
 // lacks the atomic no-replace rename, or as usual again when `on` is false.

@@ -17,22 +17,39 @@ namespace {
 
 bool denyAtomicNoReplace = false;
 
+// Gives the new file `file` the owner and group of the one it replaces. Run by
+// root, it must have both; anyone else gives what the system lets them (their
+// own group, say), and the file keeps theirs otherwise.
+bool KeepOwner(int file, const struct stat& replaced) {
+  if (fchown(file, replaced.st_uid, replaced.st_gid) == 0) return true;
+  if (geteuid() == 0) return false;
+  if (fchown(file, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    // Not one of the writer's groups: the file keeps the writer's.
+  }
+  return true;
+}
+
 }  // namespace
 
 void DenyAtomicNoReplaceForTesting(bool on) { denyAtomicNoReplace = on; }
 
 int OpenForReading(const char* path, uint64_t* size) {
   int file;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer and some devices
+  // wait for a line; nothing but a regular file is kept, so the flag changes
+  // no read.
   do {
-    file = open(path, O_RDONLY | O_CLOEXEC);
+    file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (file < 0 && errno == EINTR);
   if (file < 0) return -1;
   struct stat status;
-  // A folder opens for reading too, but it is not a file.
-  if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode) || status.st_size < 0) {
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
     close(file);
+    errno = EINVAL;
     return -1;
   }
+  const int flags = fcntl(file, F_GETFL);
+  if (flags != -1) fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
   *size = static_cast<uint64_t>(status.st_size);
   return file;
 }
@@ -58,6 +75,11 @@ int CreateExclusive(const char* path, const char* model, bool* nameTaken) {
   } while (file < 0 && errno == EINTR);
   if (file < 0) {
     *nameTaken = errno == EEXIST;
+    return -1;
+  }
+  if (keepBits && !KeepOwner(file, status)) {
+    close(file);
+    unlink(path);
     return -1;
   }
   if (keepBits && fchmod(file, mode) != 0) {
@@ -115,11 +137,29 @@ bool FlushFolderOf(const char* path) {
   return close(dir) == 0 && flushed;
 }
 
+namespace {
+
+void FillIdentity(const struct stat& status, TFileIdentity* identity) {
+  identity->volume = static_cast<uint64_t>(status.st_dev);
+  identity->file = static_cast<uint64_t>(status.st_ino);
+  identity->size = static_cast<uint64_t>(status.st_size);
+  identity->modified =
+      static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 bool IdentifyFile(const char* path, TFileIdentity* identity) {
   struct stat status;
   if (stat(path, &status) != 0) return false;
-  identity->volume = static_cast<uint64_t>(status.st_dev);
-  identity->file = static_cast<uint64_t>(status.st_ino);
+  FillIdentity(status, identity);
+  return true;
+}
+
+bool IdentifyOpenFile(int file, TFileIdentity* identity) {
+  struct stat status;
+  if (fstat(file, &status) != 0) return false;
+  FillIdentity(status, identity);
   return true;
 }
 
@@ -158,6 +198,8 @@ bool RenameNoReplace(const char* from, const char* to, bool* nameTaken) {
 bool RenameFile(const char* from, const char* to) {
   return !FailsForTesting("rename", from, to) && rename(from, to) == 0;
 }
+
+bool RenameReplacesAtomically() { return true; }
 
 bool RemoveFile(const char* path) {
   return !FailsForTesting("remove", path, nullptr) && remove(path) == 0;

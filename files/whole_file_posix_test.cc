@@ -1,12 +1,14 @@
 // Whole-file tests of what POSIX systems alone have: permission bits, links,
 // other users, and a limit on the size of the files a process writes.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,7 @@ TEST_F(WholeFileTest, BatchKnowsWhichFilesItReplaces) {
 // Where the file system lacks the atomic no-replace rename, the backup name
 // is looked at before the target moves there: a file at it is never replaced.
 TEST_F(WholeFileTest, BackupNameIsNeverTakenWithoutAtomicNoReplaceRename) {
+  UseBackupStepForTesting(true);
   DenyAtomicNoReplaceForTesting(true);
   WriteTestFile("a.xml", "old");
   const std::string precious = "a.xml" + NameOf('B');
@@ -190,6 +193,123 @@ TEST_F(WholeFileTest, FoldersAreFlushedAndLinksShareTheirTargetsIdentity) {
   ASSERT_TRUE(IdentifyFile("a.xml", &a));
   ASSERT_TRUE(IdentifyFile("link.xml", &link));
   EXPECT_TRUE(a.volume == link.volume && a.file == link.file);
+}
+
+// Runs `read` in a child process and gives what it returned, 2 when it did
+// not return within five seconds (the child is then killed), 3 when the
+// child failed otherwise: a read that blocks fails the test instead of
+// hanging it.
+int WithinFiveSeconds(int (*read)()) {
+  const pid_t child = fork();
+  if (child == 0) _exit(read());
+  int status = 0;
+  for (int waited = 0; waited < 500; ++waited) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    }
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return 2;
+}
+
+const char* readPath = nullptr;
+int ReadPathInChild() {
+  String text = "kept";
+  TFileRead read;
+  const bool done = ReadWholeFile(readPath, &text, &read);
+  if (text != "kept") return 4;
+  return done ? 1 : read.failure == TFileRead::kNotAFile ? 0 : 5;
+}
+
+// A FIFO, with or without a writer, and devices are not files: opening them
+// never waits, and nothing is read from them.
+TEST_F(WholeFileTest, ReadOfFifosAndDevicesNeverBlocksAndFails) {
+  ASSERT_EQ(0, mkfifo("fifo.xml", 0644));
+  ASSERT_EQ(0, mkfifo("written-fifo.xml", 0644));
+  // Kept open for writing (and reading, so the open does not wait), with
+  // bytes in it.
+  const int writer = open("written-fifo.xml", O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(4, write(writer, "data", 4));
+  ASSERT_EQ(0, symlink("/dev/zero", "zero.xml"));
+  ASSERT_EQ(0, symlink("/dev/null", "null.xml"));
+  for (const char* path : {"fifo.xml", "written-fifo.xml", "zero.xml", "null.xml"}) {
+    SCOPED_TRACE(path);
+    readPath = path;
+    EXPECT_EQ(0, WithinFiveSeconds(ReadPathInChild));
+  }
+  close(writer);
+}
+
+int ReadWithoutDescriptors() {
+  const rlimit limit = {8, 8};
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+  while (open("a.xml", O_RDONLY) >= 0) {
+  }
+  String text;
+  TFileRead read;
+  return !ReadWholeFile("a.xml", &text, &read) && read.failure == TFileRead::kNoDescriptor ? 0 : 1;
+}
+
+TEST_F(WholeFileTest, ReadTellsALackOfDescriptors) {
+  WriteTestFile("a.xml", "a");
+  EXPECT_EQ(0, WithinFiveSeconds(ReadWithoutDescriptors));
+}
+
+// The calls of a replacement, as "rename from to" and "remove path".
+std::vector<std::string> calls;
+bool RecordCall(const char* call, const char* from, const char* to) {
+  calls.push_back(std::string(call) + " " + from + (to != nullptr ? std::string(" ") + to : ""));
+  return false;
+}
+
+// Readers of the target find the old file or the new one at every moment,
+// and a kill at any instant leaves the target in place: one rename does it.
+TEST_F(WholeFileTest, TargetIsReplacedInOneRename) {
+  WriteTestFile("a.xml", "old");
+  ScriptRandomNames({0});
+  calls.clear();
+  SetFailuresForTesting(RecordCall);
+  const bool written = WriteWholeFile("a.xml", "new", 3);
+  SetFailuresForTesting(nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(std::vector<std::string>{"rename a.xml-" + NameOf('A') + " a.xml"}, calls);
+  EXPECT_EQ("new", ReadTestFile("a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+}
+
+// Run by root, a rewritten file keeps its owner and group, whoever they are.
+TEST_F(WholeFileTest, RootKeepsTheOwnerAndGroupOfARewrittenFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+  WriteTestFile("a.xml", "old");
+  ASSERT_EQ(0, chown("a.xml", 1234, 5678));
+  ASSERT_EQ(0, chmod("a.xml", 0640));
+  ASSERT_TRUE(WriteWholeFile("a.xml", "new", 3));
+  CWholeFileBatch batch;
+  ASSERT_TRUE(batch.Add("a.xml", "newer", 5));
+  EXPECT_EQ(std::vector<String>{}, batch.Commit());
+  struct stat status;
+  ASSERT_EQ(0, stat("a.xml", &status));
+  EXPECT_EQ(1234u, status.st_uid);
+  EXPECT_EQ(5678u, status.st_gid);
+  EXPECT_EQ(0640u, status.st_mode & 07777);
+  EXPECT_EQ("newer", ReadTestFile("a.xml"));
+}
+
+// Anyone else gives a file they rewrite their own owner, without failing.
+TEST_F(WholeFileTest, OrdinaryUserRewritesAnothersFileAsTheirOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user, which only root can make";
+  ASSERT_EQ(0, chmod(".", 0777));
+  WriteTestFile("a.xml", "old");
+  ASSERT_EQ(0, chown("a.xml", 1234, 5678));
+  EXPECT_TRUE(WriteInChild("a.xml", "new", RLIM_INFINITY, User::kOrdinary));
+  struct stat status;
+  ASSERT_EQ(0, stat("a.xml", &status));
+  EXPECT_EQ(65534u, status.st_uid);
+  EXPECT_EQ("new", ReadTestFile("a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "files/whole_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,8 +97,10 @@ TEST_F(WholeFileTest, NamesTakenAgainAndAgainGiveUp) {
   EXPECT_EQ((Names{"a.xml", planted}), FolderNames("."));
   ASSERT_TRUE(std::filesystem::remove(planted));
 
-  // Every backup name is "a.xml" and 22 characters, no hyphen: a file there
-  // is never replaced, and when every draw hits it the target stays as it was.
+  // Where a rename cannot replace a file, every backup name is "a.xml" and 22
+  // characters, no hyphen: a file there is never replaced, and when every
+  // draw hits it the target stays as it was.
+  UseBackupStepForTesting(true);
   const std::string precious = "a.xml" + NameOf('B');
   WriteTestFile(precious, "precious");
   ScriptRandomNames({0, 1});
@@ -113,12 +117,17 @@ TEST_F(WholeFileTest, NamesTakenAgainAndAgainGiveUp) {
 }
 
 TEST_F(WholeFileTest, FailedReplaceGivesTargetItsOldContentsBack) {
-  WriteTestFile("a.xml", "old");
-  // The temporary file is gone when its turn comes: the target went to the
-  // backup name already and must come back.
-  EXPECT_FALSE(SafeReplace("a.xml-gone", "a.xml"));
-  EXPECT_EQ("old", ReadTestFile("a.xml"));
-  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  // The temporary file is gone when its turn comes: through a backup name,
+  // the target went there already and must come back; in one rename it
+  // never moved.
+  for (bool backupStep : {true, false}) {
+    SCOPED_TRACE(backupStep);
+    UseBackupStepForTesting(backupStep);
+    WriteTestFile("a.xml", "old");
+    EXPECT_FALSE(SafeReplace("a.xml-gone", "a.xml"));
+    EXPECT_EQ("old", ReadTestFile("a.xml"));
+    EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+  }
 }
 
 // The steps of a replacement that a test makes fail, by the names they touch:
@@ -156,6 +165,8 @@ TEST_F(WholeFileTest, FailedStepsNeverRemoveTheLastCopyOfEitherContents) {
       // The new contents are in place; the backup is the old contents' copy.
       {kRemoveBackup, "new", "old", "<missing>", true},
   };
+  // The steps of a platform whose rename cannot replace a file.
+  UseBackupStepForTesting(true);
   SetKeptAsideReporter(RecordKeptAside);
   SetFailuresForTesting(FailingStep);
   for (const auto& c : kCases) {
@@ -342,6 +353,160 @@ TEST_F(WholeFileTest, RandomNamesUseTheAlphabetEvenly) {
   EXPECT_EQ(NameOf('_'), MakeRandomName());
   EXPECT_EQ(NameOf('A'), MakeRandomName());
   EXPECT_EQ(NameOf('_'), MakeRandomName());
+}
+
+// The stop query is asked between chunks; `stopAt` is the call that says stop,
+// `onCall` runs at each call (to change the file being read, say).
+int stopCalls = 0;
+int stopAt = 0;
+void (*onCall)(int call) = nullptr;
+bool ScriptedStop() {
+  ++stopCalls;
+  if (onCall != nullptr) onCall(stopCalls);
+  return stopCalls == stopAt;
+}
+void StopAfter(int calls, void (*each)(int) = nullptr) {
+  stopCalls = 0;
+  stopAt = calls;
+  onCall = each;
+  SetStopQuery(ScriptedStop);
+}
+
+// Larger than a few chunks.
+const std::string kLarge(size_t{20} << 20, 'x');
+
+TEST_F(WholeFileTest, LongReadAndWriteStopOnRequestAndLeaveNothing) {
+  WriteTestFile("a.xml", kLarge);
+  StopAfter(2);
+  String text = "kept";
+  TFileRead read;
+  EXPECT_FALSE(ReadWholeFile("a.xml", &text, &read));
+  EXPECT_EQ(TFileRead::kStopped, read.failure);
+  EXPECT_EQ("kept", text);
+
+  StopAfter(2);
+  EXPECT_FALSE(
+      WriteWholeFile("a.xml", kLarge.data() + 1, static_cast<uint32_t>(kLarge.size() - 1)));
+  EXPECT_EQ(kLarge.size(), ReadTestFile("a.xml").size());
+  CWholeFileBatch batch;
+  StopAfter(2);
+  EXPECT_FALSE(batch.Add("b.xml", kLarge.data(), static_cast<uint32_t>(kLarge.size())));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+
+  // Never asked to stop, both go to the end.
+  StopAfter(0);
+  ASSERT_TRUE(ReadWholeFile("a.xml", &text, &read));
+  EXPECT_EQ(kLarge, text);
+  EXPECT_GT(stopCalls, 1);
+}
+
+void AppendToA(int call) {
+  if (call == 2) std::ofstream("a.xml", std::ios::binary | std::ios::app) << "more";
+}
+
+TEST_F(WholeFileTest, ReadTellsWhichFileItReadAndWhetherItChangedMeanwhile) {
+  WriteTestFile("a.xml", kLarge);
+  String text;
+  TFileRead read;
+  ASSERT_TRUE(ReadWholeFile("a.xml", &text, &read));
+  EXPECT_EQ(TFileRead::kNone, read.failure);
+  EXPECT_TRUE(read.steady);
+  TFileIdentity now;
+  ASSERT_TRUE(IdentifyFile("a.xml", &now));
+  EXPECT_TRUE(SameFileUnchanged(now, read.identity));
+  EXPECT_EQ(kLarge.size(), read.identity.size);
+
+  // Saved in place by another program between two chunks.
+  StopAfter(0, AppendToA);
+  ASSERT_TRUE(ReadWholeFile("a.xml", &text, &read));
+  EXPECT_FALSE(read.steady);
+}
+
+// How another program saved the target after it was read.
+enum class Save { kNone, kInPlace, kByRename, kRemoved };
+void SaveTarget(Save save) {
+  switch (save) {
+    case Save::kNone:
+      break;
+    case Save::kInPlace:
+      // The same size: only the time tells.
+      WriteTestFile("a.xml", "OLD");
+      std::filesystem::last_write_time(
+          "a.xml", std::filesystem::last_write_time("a.xml") + std::chrono::seconds(3));
+      break;
+    case Save::kByRename:
+      WriteTestFile("saved", "OLD");
+      std::filesystem::rename("saved", "a.xml");
+      break;
+    case Save::kRemoved:
+      std::filesystem::remove("a.xml");
+      break;
+  }
+}
+
+TEST_F(WholeFileTest, TargetSavedByAnotherProgramAfterTheReadIsLeftAsItIs) {
+  static const struct {
+    Save save;
+    bool batch;
+    const char* target;  // What the target holds afterwards.
+  } kCases[] = {
+      {Save::kNone, false, "new"},          {Save::kNone, true, "new"},
+      {Save::kInPlace, false, "OLD"},       {Save::kInPlace, true, "OLD"},
+      {Save::kByRename, false, "OLD"},      {Save::kByRename, true, "OLD"},
+      {Save::kRemoved, false, "<missing>"}, {Save::kRemoved, true, "<missing>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.save) * 2 + c.batch);
+    for (const std::string& name : FolderNames(".")) std::filesystem::remove(name);
+    WriteTestFile("a.xml", "old");
+    String text;
+    TFileRead read;
+    ASSERT_TRUE(ReadWholeFile("a.xml", &text, &read));
+    bool changed = false;
+    bool written = false;
+    std::vector<String> failed, left;
+    if (c.batch) {
+      CWholeFileBatch batch;
+      ASSERT_TRUE(batch.Add("a.xml", "new", 3, &read.identity));
+      SaveTarget(c.save);
+      failed = batch.Commit();
+      left = batch.TakeChanged();
+      changed = !left.empty();
+      written = failed.empty() && left.empty();
+    } else {
+      String temporary = "a.xml-" + NameOf('A');
+      WriteTestFile(temporary, "new");
+      SaveTarget(c.save);
+      written = SafeReplace(temporary, "a.xml", &read.identity, &changed);
+    }
+    const bool unchanged = c.save == Save::kNone;
+    EXPECT_EQ(unchanged, written);
+    EXPECT_EQ(!unchanged, changed);
+    EXPECT_EQ(std::vector<String>{}, failed);
+    EXPECT_EQ(c.target, ReadTestFile("a.xml"));
+    EXPECT_EQ(c.save == Save::kRemoved ? Names{} : Names{"a.xml"}, FolderNames("."));
+  }
+}
+
+// The longest name a file system takes, in ASCII and in two-byte characters
+// (the temporary's name is never cut inside one).
+TEST_F(WholeFileTest, NamesUpToTheFileSystemsLimitAreWritten) {
+  std::string cyrillic = "x";
+  while (cyrillic.size() + 2 <= 251) cyrillic += "\xD1\x84";
+  const Names names = {std::string(251, 'a') + ".xml", cyrillic + ".xml",
+                       std::string(228, 'b') + ".xml"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_TRUE(WriteWholeFile(name, "old", 3));
+    ASSERT_TRUE(WriteWholeFile(name, "new", 3));
+    CWholeFileBatch batch;
+    ASSERT_TRUE(batch.Add(name, "newer", 5));
+    EXPECT_EQ(std::vector<String>{}, batch.Commit());
+    EXPECT_EQ("newer", ReadTestFile(name));
+  }
+  Names sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, FolderNames("."));
 }
 
 }  // namespace

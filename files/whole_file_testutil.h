@@ -34,6 +34,8 @@ struct WholeFileTest : testing::Test {
   void SetUp() override { dir.CreateAndEnter("xmltr-whole-file"); }
   void TearDown() override {
     SetRandomSourceForTesting(nullptr);
+    UseBackupStepForTesting(false);
+    SetStopQuery(nullptr);
     dir.Cleanup();
   }
   ScopedTempDir dir;

@@ -379,6 +379,21 @@ bool FlushFolderOf(const char* path) {
   return true;
 }
 
+namespace {
+
+void FillIdentity(const BY_HANDLE_FILE_INFORMATION& information, TFileIdentity* identity) {
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->file =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  identity->size =
+      (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  identity->modified = static_cast<int64_t>(
+      (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+      information.ftLastWriteTime.dwLowDateTime);
+}
+
+}  // namespace
+
 bool IdentifyFile(const char* path, TFileIdentity* identity) {
   std::wstring name;
   if (!SystemName(path, &name)) return false;
@@ -392,9 +407,17 @@ bool IdentifyFile(const char* path, TFileIdentity* identity) {
   const bool known = GetFileInformationByHandle(handle, &information) != 0;
   CloseHandle(handle);
   if (!known) return false;
-  identity->volume = information.dwVolumeSerialNumber;
-  identity->file =
-      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  FillIdentity(information, identity);
+  return true;
+}
+
+bool IdentifyOpenFile(int file, TFileIdentity* identity) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &information) == 0) {
+    return false;
+  }
+  FillIdentity(information, identity);
   return true;
 }
 
@@ -430,6 +453,10 @@ bool RenameFile(const char* from, const char* to) {
   bool nameTaken = false;
   return RenameNoReplace(from, to, &nameTaken);
 }
+
+// MoveFileEx can replace a file, but not in one step that every reader sees
+// at once: SafeReplace goes through a backup name.
+bool RenameReplacesAtomically() { return false; }
 
 bool RemoveFile(const char* path) {
   if (FailsForTesting("remove", path, nullptr)) return false;
