@@ -6,8 +6,10 @@
 // A run never passes what it did not check: a *.xml file that is not a
 // readable regular file (a FIFO, a device, a folder), a folder that cannot be
 // listed or an output that cannot be written ends it with status 2, after
-// everything else was checked. It never waits on such a file either: a name
-// that is not a regular file is not opened.
+// everything else was checked. It never waits on such a file either:
+// ReadWholeFile opens without waiting and reads only regular files. A stop
+// signal (SIGINT, SIGTERM) ends the run at once, as the program holds nothing
+// that needs putting away.
 
 #include <filesystem>
 #include <functional>
@@ -59,12 +61,14 @@ String InFolder(const std::string& folder, const char* name) {
   return folder + "/" + name;
 }
 
-// Reads the file at `path` whole, but only a regular file (links followed):
-// a FIFO, a socket or a device could block the open or never end.
-bool ReadRegularFile(const String& path, String* text) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::u8path(static_cast<const std::string&>(path)), error)) return false;
-  return ReadWholeFile(path.c_str(), text);
+// Reads the regular file at `path` whole; false, with a line on standard
+// error that names it, when it is no such file or cannot be read.
+bool ReadRegularFile(const String& path, String* text, const char* what = "") {
+  TFileRead read;
+  if (ReadWholeFile(path.c_str(), text, &read)) return true;
+  Complain(std::string("can't read ") + what + Shown(path) +
+           (read.failure == TFileRead::kNoMemory ? " (out of memory)" : ""));
+  return false;
 }
 
 bool FolderCanBeListed(const std::string& folder) {
@@ -112,10 +116,7 @@ int Run(const std::vector<std::string>& arguments) {
   CBaseline baseline;
   if (options.baselineGiven) {
     String recorded;
-    if (!ReadRegularFile(options.baseline, &recorded)) {
-      Complain("can't read the baseline " + Shown(options.baseline));
-      return kCannotRun;
-    }
+    if (!ReadRegularFile(options.baseline, &recorded, "the baseline ")) return kCannotRun;
     if (!baseline.Read(recorded)) {
       Complain("the baseline " + Shown(options.baseline) + " is no --format=json output");
       return kCannotRun;
@@ -127,7 +128,7 @@ int Run(const std::vector<std::string>& arguments) {
   const String tablePath = InFolder(options.folder, kTableFile);
   std::vector<TTableWarning> tableWarnings;
   String table;
-  if (!ReadRegularFile(tablePath, &table) ||
+  if (!ReadWholeFile(tablePath.c_str(), &table) ||
       !CTrFactory::Instance()->Load(table, &tableWarnings)) {
     Complain("Can't open tr: " + Shown(tablePath));
     return kCannotRun;
@@ -166,7 +167,6 @@ int Run(const std::vector<std::string>& arguments) {
     const String path = InFolder(options.folder, entry);
     String text;
     if (!ReadRegularFile(path, &text)) {
-      Complain("can't read " + Shown(path));
       allChecked = false;
       continue;
     }
