@@ -131,7 +131,9 @@ String GithubEscape(std::string_view bytes, bool property) {
 
 String LineName(std::string_view path) {
   String name = EscapeForLine(path, false);
-  if (name.empty() || !IsSafeStart(static_cast<unsigned char>(name[0]), true)) {
+  // Decided on the name's own first byte: an escape starts with a backslash.
+  if (path.empty() || !IsSafeStart(static_cast<unsigned char>(name[0]), true) ||
+      (name[0] == '\\' && path[0] != '\\')) {
     name.insert(0, "./");
   }
   return name;
@@ -241,7 +243,8 @@ String StatsLines(const TCheckStats& stats) {
   char figures[96];
   for (const TCheckStats::TLanguage& language : stats.languages) {
     String name = EscapeForLine(language.name, true);
-    if (name.empty() || !IsSafeStart(static_cast<unsigned char>(name[0]), false)) {
+    if (name.empty() || !IsSafeStart(static_cast<unsigned char>(name[0]), false) ||
+        name[0] != language.name[0]) {
       name = '"' + name + '"';
     }
     std::snprintf(figures, sizeof figures, ": %zu/%zu translated\n", language.translated,
