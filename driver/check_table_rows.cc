@@ -43,6 +43,11 @@ bool CutsAfter(const String& cell, const String& value, std::vector<String>* val
 
 bool SentenceFitsTable(const String& sentence, size_t languages) {
   if (sentence.empty()) return false;
+  // Without a line feed, a double quote or a backslash, the first form always
+  // reads back: the row is one line, its brackets balanced by the cell after
+  // the last column, and the quotes around the sentence are the cell's first
+  // and last with nothing inside them that ends or escapes a quoted stretch.
+  if (sentence.find_first_of("\n\"\\") == String::npos) return true;
   const size_t columns = languages + 1;
   std::vector<String> values;
   // The writer's forms, in its order: the sentence quoted, or plain where

@@ -58,6 +58,37 @@ TEST(CheckTableRowsTest, AgreesWithTheWriter) {
   table->ClearForTest();
 }
 
+// Every short sentence of bytes that matter to the reader, line feeds, double
+// quotes and backslashes among them, against the writer.
+TEST(CheckTableRowsTest, AgreesWithTheWriterOnEveryShortSentence) {
+  static const char kBytes[] = "a(),' \n\"\\";
+  const size_t count = sizeof kBytes - 1;
+  CTrFactory* table = CTrFactory::Instance();
+  size_t notKept = 0;
+  for (size_t length = 1; length <= 4; ++length) {
+    size_t total = 1;
+    for (size_t k = 0; k < length; ++k) total *= count;
+    for (size_t n = 0; n < total; ++n) {
+      String sentence;
+      for (size_t k = 0, rest = n; k < length; ++k, rest /= count) sentence += kBytes[rest % count];
+      table->ClearForTest();
+      ASSERT_TRUE(table->Load("origin,en,ru\n,English,Russian\n"));
+      table->AddSentence(sentence);
+      String text;
+      std::vector<TTableWarning> warnings;
+      ASSERT_TRUE(table->Format(&text, &warnings));
+      bool kept = true;
+      for (const TTableWarning& w : warnings) {
+        if (w.kind == TTableWarning::kSentenceNotKept) kept = false;
+      }
+      notKept += kept ? 0 : 1;
+      ASSERT_EQ(kept, SentenceFitsTable(sentence, 2)) << testing::PrintToString(sentence);
+    }
+  }
+  EXPECT_GT(notKept, 0u);
+  table->ClearForTest();
+}
+
 TEST(CheckTableRowsTest, RowsAtTheirLines) {
   // A row over two lines, an empty line, a row whose first cell is empty.
   const String text =
