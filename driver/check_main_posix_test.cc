@@ -25,6 +25,7 @@ namespace {
 struct TTimedRun {
   bool ended = false;  // False when the deadline passed and the run was killed.
   int status = -1;     // The exit status, or -1 when it ended by a signal.
+  int signal = 0;      // The signal that ended it, if one did.
   std::string output;
   std::string errors;
 };
@@ -32,9 +33,11 @@ struct TTimedRun {
 // Runs xmltr-check with `args` in the current folder, standard output to
 // `outputPath` (a file it reads back, or a device such as /dev/full), with
 // at most `memory` bytes of address space when given, and kills it after
-// ten seconds.
+// ten seconds. With `stopAfter`, sends it that signal once it has run for a
+// moment.
 TTimedRun RunCheckTimed(const std::vector<std::string>& args,
-                        const char* outputPath = "../check.out", rlim_t memory = 0) {
+                        const char* outputPath = "../check.out", rlim_t memory = 0,
+                        int stopAfter = 0) {
   TTimedRun run;
   const char* errorPath = "../check.err";
   const pid_t child = fork();
@@ -55,6 +58,10 @@ TTimedRun RunCheckTimed(const std::vector<std::string>& args,
     _exit(127);
   }
   int status = 0;
+  if (stopAfter != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, stopAfter);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -66,6 +73,7 @@ TTimedRun RunCheckTimed(const std::vector<std::string>& args,
   }
   run.ended = true;
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   if (std::string(outputPath) == "../check.out") run.output = ReadTestFile(outputPath);
   run.errors = ReadTestFile(errorPath);
   return run;
@@ -190,6 +198,21 @@ TEST_F(CheckPosixTest, OutputThatCannotBeWrittenIsStatus2) {
   WriteTestFile("a.xml", "<a/>\n");
   const TTimedRun quiet = RunCheckTimed({}, "/dev/full");
   EXPECT_EQ(0, quiet.status);
+}
+
+TEST_F(CheckPosixTest, StopSignalsEndARunAtOnce) {
+  // Nested calls whose findings take minutes to print.
+  WriteTestFile("tr.csv", kTable);
+  std::string nested;
+  for (int i = 0; i < 40000; ++i) nested += "tr('(";
+  for (int i = 0; i < 40000; ++i) nested += ")')";
+  WriteTestFile("nested.xml", nested);
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const TTimedRun run = RunCheckTimed({}, "/dev/null", 0, signal);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(signal, run.signal);
+  }
 }
 
 TEST_F(CheckPosixTest, OutOfMemoryIsStatus2WithAMessage) {
