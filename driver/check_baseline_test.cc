@@ -46,8 +46,16 @@ TEST(CheckBaselineTest, CoversRecordedFindingsByFileKindAndTextAsOftenAsRecorded
 
 TEST(CheckBaselineTest, RefusesWhatIsNotAnArrayOfObjects) {
   static const char* const kTexts[] = {
-      "", "{}", "[", "[{]", "[{\"file\": }]", "[1]", "[{\"a\": \"b\"}] x", "[{\"a\": \"\\q\"}]",
-      "[{\"a\": \"\\ud800\"}]", "[{\"a\": \"\x01\"}]",
+      "",
+      "{}",
+      "[",
+      "[{]",
+      "[{\"file\": }]",
+      "[1]",
+      "[{\"a\": \"b\"}] x",
+      "[{\"a\": \"\\q\"}]",
+      "[{\"a\": \"\\ud800\"}]",
+      "[{\"a\": \"\x01\"}]",
   };
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);

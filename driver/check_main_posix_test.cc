@@ -128,10 +128,10 @@ TEST_F(CheckPosixTest, HostileFolderEndsAtOnceWithStatus2AndReportsTheRest) {
                               "\\x1B]0;t\\x07.xml\n"));
     EXPECT_NE(std::string::npos, run.errors.find("xmltr-check: not everything was checked\n"));
     if (args.empty()) {
-      EXPECT_EQ(
-          "./::warning file=x,line=1::forged.xml:1:6: untranslated: \"" FAIL_RU "\"\n"
-          "good.xml:1:6: untranslated: \"" FAIL_RU "\"\n",
-          run.output);
+      EXPECT_EQ("./::warning file=x,line=1::forged.xml:1:6: untranslated: \"" FAIL_RU
+                "\"\n"
+                "good.xml:1:6: untranslated: \"" FAIL_RU "\"\n",
+                run.output);
     } else if (args[0] != "--rewrite") {
       EXPECT_NE(std::string::npos, run.output.find("good.xml")) << run.output;
     }

@@ -343,8 +343,8 @@ TEST_F(MainTest, CheckBaselineHidesExactlyTheRecordedFindings) {
   const TProgramRun recorded = RunCheck({"--format=json"});
   ASSERT_EQ(1, recorded.status);
   WriteTestFile("base.json", recorded.output);
-  static const struct {
-    const char* a;   // The new a.xml.
+  const struct {
+    std::string a;  // The new a.xml.
     int status;
     const char* output;
     const char* errors;
@@ -352,7 +352,8 @@ TEST_F(MainTest, CheckBaselineHidesExactlyTheRecordedFindings) {
       // As recorded: nothing to report.
       {kA, 0, "", "0 untranslated, 0 new sentences in 0 files; 7 in the baseline\n"},
       // Lines added above: the findings move, and stay known.
-      {"\n\n" "<x/>\n", 0, "", "0 untranslated, 0 new sentences in 0 files; 4 in the baseline\n"},
+      {std::string("\n\n<x/>\n") + kA, 0, "",
+       "0 untranslated, 0 new sentences in 0 files; 7 in the baseline\n"},
       // One more of a recorded text, and a new one: only those.
       {"<a t=\"" OSHIBKA "\" u=\"" OSHIBKA "\" v=\"tr('Other')\"/>\n", 1,
        "a.xml:1:17: untranslated: \"" OSHIBKA "\"\n"
@@ -361,8 +362,7 @@ TEST_F(MainTest, CheckBaselineHidesExactlyTheRecordedFindings) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.a);
-    const std::string a = c.a == kA ? kA : std::string(c.a);
-    WriteTestFile("a.xml", a);
+    WriteTestFile("a.xml", c.a);
     const TProgramRun run = RunCheck({"--baseline", "base.json"});
     EXPECT_EQ(c.status, run.status);
     EXPECT_EQ(c.output, run.output);

@@ -41,8 +41,8 @@ String UriOf(std::string_view path) {
   String uri;
   for (char c : path) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-        b == '-' || b == '.' || b == '_' || b == '~' || b == '/') {
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_' || b == '~' || b == '/') {
       uri.push_back(c);
     } else if (b == '\\') {
       uri.push_back('/');
@@ -72,9 +72,10 @@ String SarifStart() {
   for (TFindingKind kind : kKinds) {
     log += first ? "\n        " : ",\n        ";
     first = false;
-    log += "{\"id\": " + JsonString(RuleId(kind)) + ", \"name\": " +
-           JsonString(FindingKindName(kind)) + ", \"shortDescription\": {\"text\": " +
-           JsonString(KindDescription(kind)) + "}, \"defaultConfiguration\": {\"level\": \"" +
+    log += "{\"id\": " + JsonString(RuleId(kind)) +
+           ", \"name\": " + JsonString(FindingKindName(kind)) +
+           ", \"shortDescription\": {\"text\": " + JsonString(KindDescription(kind)) +
+           "}, \"defaultConfiguration\": {\"level\": \"" +
            (IsAdvisory(kind) ? "warning" : "error") + "\"}}";
   }
   log +=
@@ -88,10 +89,11 @@ String SarifStart() {
 String SarifResult(const TFinding& finding, std::string_view relative, bool first) {
   String message;
   if (finding.kind == TFindingKind::kRewrite) {
-    message = EscapeForLine(finding.text, false) + " -> " + EscapeForLine(finding.replacement, false);
+    message =
+        EscapeForLine(finding.text, false) + " -> " + EscapeForLine(finding.replacement, false);
   } else {
-    message = String(FindingKindName(finding.kind)) + ": \"" + EscapeForLine(finding.text, true) +
-              "\"";
+    message =
+        String(FindingKindName(finding.kind)) + ": \"" + EscapeForLine(finding.text, true) + "\"";
   }
   char region[128];
   const size_t end = EndColumn(finding);
@@ -100,11 +102,11 @@ String SarifResult(const TFinding& finding, std::string_view relative, bool firs
                   "{\"startLine\": %zu, \"startColumn\": %zu, \"endColumn\": %zu}", finding.line,
                   finding.column, end);
   } else {
-    std::snprintf(region, sizeof region, "{\"startLine\": %zu, \"startColumn\": %zu}",
-                  finding.line, finding.column);
+    std::snprintf(region, sizeof region, "{\"startLine\": %zu, \"startColumn\": %zu}", finding.line,
+                  finding.column);
   }
-  return String(first ? "\n      " : ",\n      ") + "{\"ruleId\": " +
-         JsonString(RuleId(finding.kind)) + ", \"level\": \"" +
+  return String(first ? "\n      " : ",\n      ") +
+         "{\"ruleId\": " + JsonString(RuleId(finding.kind)) + ", \"level\": \"" +
          (IsAdvisory(finding.kind) ? "warning" : "error") +
          "\", \"message\": {\"text\": " + JsonString(message) +
          "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " +

@@ -10,8 +10,8 @@
 namespace {
 
 TEST(CheckSarifTest, LogHoldsWhatSarif210Requires) {
-  const TFinding untranslated{"ui/a b.xml", 3, 7, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0",
-                              ""};
+  const TFinding untranslated{"ui/a b.xml",       3, 7, TFindingKind::kUntranslated,
+                              "\xD0\x94\xD0\xB0", ""};
   const TFinding unused{"ui/tr.csv", 9, 1, TFindingKind::kUnused, "Old", ""};
   TCheckStats stats;
   stats.languages = {{"en", 1}, {"ru", 2}};

@@ -37,9 +37,9 @@ TEST(CheckTableRowsTest, SentenceFitsTableAsTheWriterKeepsIt) {
 
 // What collect mode does with each: the writer's warnings are the reference.
 TEST(CheckTableRowsTest, AgreesWithTheWriter) {
-  const char* const kSentences[] = {"Save",   "Thanks :)", "One\nTwo", "(One\nTwo)", "a \" b",
-                                    "C:\\",    "x,\"y",     "((\n",     "a\" (\n",   "\"\n\"",
-                                    ")\n(",    "\\\",\n",   "a\r\nb"};
+  const char* const kSentences[] = {"Save", "Thanks :)", "One\nTwo", "(One\nTwo)", "a \" b",
+                                    "C:\\", "x,\"y",     "((\n",     "a\" (\n",    "\"\n\"",
+                                    ")\n(", "\\\",\n",   "a\r\nb"};
   CTrFactory* table = CTrFactory::Instance();
   for (const char* sentence : kSentences) {
     SCOPED_TRACE(sentence);
@@ -99,9 +99,8 @@ TEST(CheckTableRowsTest, RowsAtTheirLines) {
       "\"Save\",\"\"\n"
       ",\"Open\"\n";
   std::vector<std::pair<std::string, size_t>> rows;
-  ForEachTableRow(text, [&rows](const String& sentence, size_t line) {
-    rows.emplace_back(sentence, line);
-  });
+  ForEachTableRow(
+      text, [&rows](const String& sentence, size_t line) { rows.emplace_back(sentence, line); });
   EXPECT_EQ((std::vector<std::pair<std::string, size_t>>{{"(a\nb)", 3}, {"Save", 6}, {"Open", 7}}),
             rows);
 }

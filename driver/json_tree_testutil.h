@@ -77,7 +77,8 @@ class CJson {
       return Take(']');
     }
     value->kind = JsonValue::kNumber;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') value->text += text_[at_++];
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+      value->text += text_[at_++];
     return !value->text.empty();
   }
   const std::string& text_;
