@@ -13,10 +13,10 @@
 #include "table/tr_factory.h"
 
 enum class TFindingKind {
-  kUntranslated,  // A literal collect mode reports as an error line.
-  kNewSentence,   // A tr() sentence that tr.csv does not hold.
-  kTable,         // What the table reader says about a line of tr.csv.
-  kRewrite,       // A place rewrite mode would change.
+  kUntranslated,    // A literal collect mode reports as an error line.
+  kNewSentence,     // A tr() sentence that tr.csv does not hold.
+  kTable,           // What the table reader says about a line of tr.csv.
+  kRewrite,         // A place rewrite mode would change.
   kUntranslatable,  // A tr() sentence no row of tr.csv can hold.
   kUnused,          // A row of tr.csv whose sentence no *.xml file calls.
 };

@@ -132,9 +132,17 @@ TEST_F(MainTest, CheckExitStatuses) {
       {kCheckedTable, kA, {"--format=github"}, 1, "::error file=a.xml,line=1,col=34,", ""},
       {kCheckedTable, kA, {"--format=sarif"}, 1, "{\n", "2 untranslated, 1 new"},
       // A baseline that cannot be read, or is no JSON array.
-      {kCheckedTable, kA, {"--baseline", "missing.json"}, 2, "",
+      {kCheckedTable,
+       kA,
+       {"--baseline", "missing.json"},
+       2,
+       "",
        "xmltr-check: can't read the baseline missing.json"},
-      {kCheckedTable, kA, {"--baseline=a.xml"}, 2, "",
+      {kCheckedTable,
+       kA,
+       {"--baseline=a.xml"},
+       2,
+       "",
        "xmltr-check: the baseline a.xml is no --format=json output"},
       // Wrong arguments.
       {kCheckedTable, kA, {"--baseline"}, 2, "", "xmltr-check: --baseline needs a FILE"},
@@ -332,7 +340,8 @@ TEST_F(MainTest, CheckCiFormatsCarryTheSamePlacesAsTheText) {
   WriteTestFile("ui/a.xml", kA);
   const TProgramRun inFolder = RunCheck({"--format=sarif", "ui"});
   ASSERT_TRUE(CJson::Parse(inFolder.output, &log)) << inFolder.output;
-  EXPECT_EQ("a.xml", log["runs"].items[0]["results"]
+  EXPECT_EQ("a.xml", log["runs"]
+                         .items[0]["results"]
                          .items[0]["locations"]
                          .items[0]["physicalLocation"]["artifactLocation"]["uri"]
                          .text);
@@ -374,8 +383,10 @@ TEST_F(MainTest, CheckStatsGivesFiguresAndUnusedRows) {
   WriteTestFile("tr.csv",
                 "origin,en,ru\n"
                 ",English,Russian\n"
-                "\"Save\",\"Save it\",\"" SOHRANIT "\"\n"
-                "\"Open\",\"\",\"" OTKRYT "\"\n"
+                "\"Save\",\"Save it\",\"" SOHRANIT
+                "\"\n"
+                "\"Open\",\"\",\"" OTKRYT
+                "\"\n"
                 "\"Old\",\"\",\"\"\n");
   WriteTestFile("a.xml", "<a t=\"tr('Save')\" u=\"tr('Open')\"/>\n");
   WriteTestFile("b.xml", "<b t=\"tr('Open')\"/>\n");
@@ -397,9 +408,9 @@ TEST_F(MainTest, CheckStatsGivesFiguresAndUnusedRows) {
   ASSERT_TRUE(CJsonReader::Read(json.output, &records)) << json.output;
   ASSERT_EQ(4u, records.size());
   EXPECT_EQ("unused", records[0]["kind"]);
-  EXPECT_EQ((JsonRecord{{"kind", "stats"}, {"language", "en"}, {"translated", "1"},
-                        {"sentences", "3"}}),
-            records[1]);
+  EXPECT_EQ(
+      (JsonRecord{{"kind", "stats"}, {"language", "en"}, {"translated", "1"}, {"sentences", "3"}}),
+      records[1]);
   EXPECT_EQ((JsonRecord{{"kind", "stats"}, {"unused", "1"}, {"sentences", "3"}}), records[3]);
 
   JsonValue log;

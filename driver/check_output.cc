@@ -89,8 +89,8 @@ namespace {
 // (escaped text holds only valid UTF-8 there); with `path`, with ".", "/" or
 // "\\" too. Workflow commands and the like start with ASCII punctuation.
 bool IsSafeStart(unsigned char c, bool path) {
-  return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         (path && (c == '.' || c == '/' || c == '\\'));
+  return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '_' || (path && (c == '.' || c == '/' || c == '\\'));
 }
 
 // The columns of `bytes` as CTextPositions counts them, and whether they hold
@@ -228,9 +228,9 @@ String FindingGithub(const TFinding& finding) {
   command += GithubEscape(String("xmltr-check ") + FindingKindName(finding.kind), true);
   command += "::";
   if (finding.kind == TFindingKind::kRewrite) {
-    command += GithubEscape(EscapeForLine(finding.text, false) + " -> " +
-                                EscapeForLine(finding.replacement, false),
-                            false);
+    command += GithubEscape(
+        EscapeForLine(finding.text, false) + " -> " + EscapeForLine(finding.replacement, false),
+        false);
   } else {
     command += GithubEscape('"' + EscapeForLine(finding.text, true) + '"', false);
   }

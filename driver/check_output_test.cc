@@ -186,12 +186,14 @@ TEST(CheckOutputTest, StatsLinesAndObjects) {
       "unused: 1/4\n",
       StatsLines(stats));
   std::vector<JsonRecord> records;
-  ASSERT_TRUE(CJsonReader::Read("[{}" + StatsJson(stats) + "]", &records) ||
-              CJsonReader::Read("[" + StatsJson(stats).substr(1) + "]", &records));
+  // Each object after a comma, as it follows the findings.
+  const String objects = StatsJson(stats);
+  ASSERT_EQ(",\n  {", objects.substr(0, 5));
+  ASSERT_TRUE(CJsonReader::Read("[" + objects.substr(1) + "]", &records)) << objects;
   ASSERT_EQ(4u, records.size());
-  EXPECT_EQ((JsonRecord{{"kind", "stats"}, {"language", "ru"}, {"translated", "3"},
-                        {"sentences", "4"}}),
-            records[1]);
+  EXPECT_EQ(
+      (JsonRecord{{"kind", "stats"}, {"language", "ru"}, {"translated", "3"}, {"sentences", "4"}}),
+      records[1]);
   EXPECT_EQ((JsonRecord{{"kind", "stats"}, {"unused", "1"}, {"sentences", "4"}}), records[3]);
 }
 
@@ -217,9 +219,10 @@ TEST(CheckOutputTest, Summaries) {
   counts.Count({"tr.csv", 2, 1, TFindingKind::kUnused, "", ""});
   counts.Count({"tr.csv", 3, 1, TFindingKind::kUnused, "", ""});
   counts.baseline = 5;
-  EXPECT_EQ("0 untranslated, 1 new sentence, 1 untranslatable, 2 unused in 2 files; 5 in the "
-            "baseline\n",
-            CheckSummary(counts));
+  EXPECT_EQ(
+      "0 untranslated, 1 new sentence, 1 untranslatable, 2 unused in 2 files; 5 in the "
+      "baseline\n",
+      CheckSummary(counts));
 }
 
 }  // namespace
