@@ -294,6 +294,9 @@ void TFindingCounts::CountKind(TFindingKind kind) {
 
 void TFindingCounts::Count(const TFinding& finding) {
   CountKind(finding.kind);
+  // A file's findings mostly come together.
+  if (finding.file == lastFile_) return;
+  lastFile_ = finding.file;
   if (filesSeen_.insert(finding.file).second) ++files;
 }
 

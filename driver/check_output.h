@@ -105,6 +105,7 @@ struct TFindingCounts {
  private:
   void CountKind(TFindingKind kind);
   std::set<String> filesSeen_;
+  String lastFile_;
 };
 
 // "3 untranslated, 1 new sentence in 2 files", with ", 1 untranslatable",
