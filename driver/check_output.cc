@@ -11,10 +11,12 @@ namespace {
 const char kHex[] = "0123456789ABCDEF";
 
 // Calls `plain(start, size)` for each run of valid UTF-8 without control
-// bytes, double quotes or backslashes, and `special(byte, valid)` for each of
-// those (valid) and each byte that is not part of valid UTF-8 (not valid).
-template <typename Plain, typename Special>
-void WalkUtf8(std::string_view bytes, Plain plain, Special special) {
+// characters, double quotes or backslashes, `special(byte, valid)` for each
+// of those in ASCII (valid) and each byte that is not part of valid UTF-8
+// (not valid), and `c1(code)` for each C1 control character (U+0080 to
+// U+009F, which some terminals take as escape sequences).
+template <typename Plain, typename Special, typename C1>
+void WalkUtf8(std::string_view bytes, Plain plain, Special special, C1 c1) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = data + bytes.size();
   const unsigned char* run = data;
@@ -40,6 +42,13 @@ void WalkUtf8(std::string_view bytes, Plain plain, Special special) {
     uint32_t code = 0;
     const bool valid = DecodeUtf8(&cursor, &code, false);
     const size_t length = cursor - sequence;
+    if (valid && code <= 0x9F) {
+      plain(run, at - run);
+      c1(code);
+      at += length;
+      run = at;
+      continue;
+    }
     if (valid) {
       at += length;
       continue;
@@ -79,6 +88,12 @@ String EscapeForLine(std::string_view bytes, bool escapeDoubleQuote) {
           out.push_back(kHex[c >> 4]);
           out.push_back(kHex[c & 15]);
         }
+      },
+      [&out](uint32_t code) {
+        // Its two bytes, as they would read back.
+        out.append("\\xC2\\x");
+        out.push_back(kHex[code >> 4]);
+        out.push_back(kHex[code & 15]);
       });
   return out;
 }
@@ -177,13 +192,16 @@ String JsonString(std::string_view bytes) {
           out.append("\\r");
         } else if (c == '\t') {
           out.append("\\t");
-        } else if (c == 0x7F) {
-          out.push_back(static_cast<char>(c));
         } else {
           out.append("\\u00");
           out.push_back(kHex[c >> 4]);
           out.push_back(kHex[c & 15]);
         }
+      },
+      [&out](uint32_t code) {
+        out.append("\\u00");
+        out.push_back(kHex[code >> 4]);
+        out.push_back(kHex[code & 15]);
       });
   out.push_back('"');
   return out;

@@ -18,9 +18,11 @@
 
 // The bytes of a file's text as they appear in a finding line: a backslash
 // becomes \\, a double quote \" (with `escapeDoubleQuote`), a line feed \n, a
-// carriage return \r, a tab \t, any other control byte and every byte that is
-// not part of valid UTF-8 \xHH (two upper-case hex digits). Everything else,
-// Cyrillic included, stays as it is, so the line can be read back exactly.
+// carriage return \r, a tab \t, any other control byte (DEL too) and every
+// byte that is not part of valid UTF-8 \xHH (two upper-case hex digits), a C1
+// control character (U+0080 to U+009F) the \xHH of its two bytes. Everything
+// else, Cyrillic included, stays as it is, so the line can be read back
+// exactly.
 String EscapeForLine(std::string_view bytes, bool escapeDoubleQuote);
 
 // A path as it starts a line: EscapeForLine's form, after "./" when it would
@@ -34,8 +36,9 @@ String LineName(std::string_view path);
 //   FILE:LINE:COLUMN: 'OLD' -> 'NEW'          (kRewrite, quotes from the file)
 String FindingLine(const TFinding& finding);
 
-// A JSON string: quotes around the text, with ", \ and the control bytes
-// escaped; a byte that is not part of valid UTF-8 becomes U+FFFD.
+// A JSON string: quotes around the text, with ", \ and the control
+// characters (DEL and U+0080 to U+009F too) escaped; a byte that is not part
+// of valid UTF-8 becomes U+FFFD.
 String JsonString(std::string_view bytes);
 
 // One finding as a JSON object: file, line, column, kind, text, and for

@@ -23,6 +23,9 @@ TEST(CheckOutputTest, EscapeForLine) {
       {"a\\b \"q\"", false, "a\\\\b \"q\""},
       // Control bytes.
       {"1\n2\r3\t4\x01\x7F", true, "1\\n2\\r3\\t4\\x01\\x7F"},
+      // C1 controls, which terminals may take for escape sequences (U+009B
+      // for ESC [), as their two bytes; U+00A0 stays.
+      {"a\xC2\x9B" "2J\xC2\x80\xC2\xA0", true, "a\\xC2\\x9B2J\\xC2\\x80\xC2\xA0"},
       // Bytes that are not UTF-8: alone, cut short, overlong, a surrogate.
       {"\xFF", true, "\\xFF"},
       {"\xD0", true, "\\xD0"},
@@ -47,6 +50,8 @@ TEST(CheckOutputTest, JsonStringsParseBackToTheirText) {
       {"", "\"\"", ""},
       {"a\"b\\c/", "\"a\\\"b\\\\c/\"", "a\"b\\c/"},
       {"1\n2\r3\t4\x01", "\"1\\n2\\r3\\t4\\u0001\"", "1\n2\r3\t4\x01"},
+      // DEL and the C1 controls escaped too.
+      {"\x7F\xC2\x9B\xC2\xA0", "\"\\u007F\\u009B\xC2\xA0\"", "\x7F\xC2\x9B\xC2\xA0"},
       {"\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80", "\"\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80\"",
        "\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80"},
       // A byte that is not UTF-8 becomes U+FFFD.
