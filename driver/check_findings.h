@@ -59,10 +59,10 @@ class CTextPositions {
 // its opening quote, its text cut at the first NUL, as the report prints it),
 // and every sentence ForEachTrCall finds that `table` does not hold (at the
 // call's opening quote), once per place: kUntranslatable when no row of the
-// table file can carry it (SentenceFitsTable, for the
-// table's languages), else kNewSentence. A finding
-// lives only for the call. Beyond `text`, it holds the file's literals and
-// one finding at a time, however many sentences the calls hold.
+// table file can carry it (SentenceFitsTable, for the table's languages),
+// else kNewSentence. A finding lives only for the call. Beyond `text`, it
+// holds the file's literals and one finding at a time, however many
+// sentences the calls hold.
 // `used`, when given, is called with the table's own element of each sentence
 // of the table that a call holds.
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
