@@ -215,7 +215,22 @@ TEST_F(CheckPosixTest, StopSignalsEndARunAtOnce) {
   }
 }
 
+// AddressSanitizer maps its shadow memory at start-up, which a limit on the
+// address space refuses.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
 TEST_F(CheckPosixTest, OutOfMemoryIsStatus2WithAMessage) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "AddressSanitizer needs more address space";
   // A table far larger than the memory the run may take.
   std::string table = "origin,en,ru\n,English,Russian\n";
   for (int i = 0; i < 400000; ++i) {
