@@ -278,7 +278,7 @@ if [ -x "$CHECK" ]; then
   echo "xmltr-check:"
   echo "  check, $SENTENCES rows:          $t_check  ($untranslated untranslated, as collect mode: $check_ok)"
   echo "  check --rewrite, JSON:           $t_check_rewrite  (applied gives rewrite's files: $listing_ok)"
-  echo "  check / collect:                 $(ratio "$t_check" "$t_collect")  (at most 1.2)"
+  echo "  check / collect:                 $(ratio "$t_check" "$t_collect")  (at most 0.4)"
   echo "  peak memory, check / collect:    ${rss_check} / ${rss_collect} KB"
 fi
 floor_bench

@@ -1,10 +1,13 @@
 #include "driver/check_findings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "driver/check_table_rows.h"
 #include "driver/tr_scanner.h"
 #include "driver/untranslated_report.h"
+#include "files/code_page.h"
 #include "table/tr_factory.h"
 
 const char* FindingKindName(TFindingKind kind) {
@@ -17,6 +20,10 @@ const char* FindingKindName(TFindingKind kind) {
       return "table";
     case TFindingKind::kRewrite:
       return "rewrite";
+    case TFindingKind::kUntranslatable:
+      return "untranslatable";
+    case TFindingKind::kUnused:
+      return "unused";
   }
   return "";
 }
@@ -28,13 +35,37 @@ void CTextPositions::At(size_t offset, size_t* line, size_t* column) {
     column_ = 1;
   }
   const size_t end = std::min(offset, text_.size());
-  for (; offset_ < end; ++offset_) {
-    const unsigned char c = static_cast<unsigned char>(text_[offset_]);
-    if (c == '\n') {
-      ++line_;
-      column_ = 1;
-    } else if ((c & 0xC0) != 0x80) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(text_.data());
+  while (offset_ < end) {
+    const unsigned char c = data[offset_];
+    if (c < 0x80) {
+      ++offset_;
+      if (c == '\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+      continue;
+    }
+    // DecodeUtf8 reads up to the NUL that ends a sequence, so decode from a
+    // copy of at most four bytes.
+    unsigned char sequence[5] = {};
+    const size_t available = std::min<size_t>(text_.size() - offset_, 4);
+    for (size_t i = 0; i < available; ++i) sequence[i] = data[offset_ + i];
+    const unsigned char* cursor = sequence;
+    uint32_t code = 0;
+    const bool valid = DecodeUtf8(&cursor, &code, false);
+    const size_t length = static_cast<size_t>(cursor - sequence);
+    if (valid) {
+      if (offset_ + length > end) break;  // The offset is inside it.
+      offset_ += length;
       ++column_;
+    } else {
+      // Each byte of an invalid sequence is a column of its own.
+      const size_t bytes = std::min(length, end - offset_);
+      offset_ += bytes;
+      column_ += bytes;
     }
   }
   *line = line_;
@@ -42,29 +73,53 @@ void CTextPositions::At(size_t offset, size_t* line, size_t* column) {
 }
 
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
-                std::vector<TFinding>* findings) {
-  struct TPlace {
+                const std::function<void(const TFinding&)>& found,
+                const std::function<void(const String& sentence)>& used) {
+  // The literals are held (they never overlap, so they hold at most the
+  // text's bytes); the calls, which may nest and so hold far more, go out as
+  // they come, in the order of their quotes, after the literals before them.
+  struct TLiteral {
     size_t offset;
-    TFindingKind kind;
     String text;
   };
-  std::vector<TPlace> places;
-  ForEachUntranslated(text, [&places](size_t quote, const String& literal) {
-    places.push_back({quote, TFindingKind::kUntranslated, literal});
+  std::vector<TLiteral> literals;
+  ForEachUntranslated(text, [&literals](size_t quote, const String& literal) {
+    literals.push_back({quote, literal});
   });
-  ForEachTrCall(text, [&places, &table](size_t quote, const String& sentence) {
-    if (table.sentences.Find(sentence) != nullptr) return;
-    places.push_back({quote, TFindingKind::kNewSentence, sentence});
-  });
-  // A quote may open both: a literal of a "tr(" with a space before it.
-  std::stable_sort(places.begin(), places.end(),
-                   [](const TPlace& a, const TPlace& b) { return a.offset < b.offset; });
   CTextPositions positions(text);
-  for (TPlace& place : places) {
-    TFinding finding{file, 0, 0, place.kind, std::move(place.text), String()};
-    positions.At(place.offset, &finding.line, &finding.column);
-    findings->push_back(std::move(finding));
-  }
+  TFinding finding{file, 0, 0, TFindingKind::kUntranslated, String(), String()};
+  size_t next = 0;
+  const auto literalsUpTo = [&](size_t offset) {
+    for (; next < literals.size() && literals[next].offset <= offset; ++next) {
+      finding.kind = TFindingKind::kUntranslated;
+      finding.text.swap(literals[next].text);
+      positions.At(literals[next].offset, &finding.line, &finding.column);
+      found(finding);
+      String().swap(finding.text);
+    }
+  };
+  const size_t languages = table.size();
+  ForEachTrCall(text, [&](size_t quote, const String& sentence) {
+    const String* known = table.sentences.Find(sentence);
+    if (known != nullptr) {
+      if (used) used(*known);
+      return;
+    }
+    literalsUpTo(quote);
+    finding.kind = SentenceFitsTable(sentence, languages) ? TFindingKind::kNewSentence
+                                                          : TFindingKind::kUntranslatable;
+    finding.text = sentence;
+    positions.At(quote, &finding.line, &finding.column);
+    found(finding);
+    String().swap(finding.text);
+  });
+  literalsUpTo(SIZE_MAX);
+}
+
+void FindInFile(const String& file, const String& text, const CTrFactory& table,
+                std::vector<TFinding>* findings) {
+  FindInFile(file, text, table,
+             [findings](const TFinding& finding) { findings->push_back(finding); });
 }
 
 void AddTableFindings(const String& file, const std::vector<TTableWarning>& warnings,

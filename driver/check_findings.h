@@ -6,19 +6,23 @@
 // each at its place in its file.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "files/string_helpers.h"
 #include "table/tr_factory.h"
 
 enum class TFindingKind {
-  kUntranslated,  // A literal collect mode reports as an error line.
-  kNewSentence,   // A tr() sentence that tr.csv does not hold.
-  kTable,         // What the table reader says about a line of tr.csv.
-  kRewrite,       // A place rewrite mode would change.
+  kUntranslated,    // A literal collect mode reports as an error line.
+  kNewSentence,     // A tr() sentence that tr.csv does not hold.
+  kTable,           // What the table reader says about a line of tr.csv.
+  kRewrite,         // A place rewrite mode would change.
+  kUntranslatable,  // A tr() sentence no row of tr.csv can hold.
+  kUnused,          // A row of tr.csv whose sentence no *.xml file calls.
 };
 
-// "untranslated", "new sentence", "table" or "rewrite".
+// "untranslated", "new sentence", "table", "rewrite", "untranslatable" or
+// "unused".
 const char* FindingKindName(TFindingKind kind);
 
 struct TFinding {
@@ -31,11 +35,12 @@ struct TFinding {
 };
 
 // Lines and columns of byte offsets in a text, both counted from 1. A line
-// ends after each line feed. The column counts the characters before the
-// offset on its line as UTF-8 code points: each byte that does not continue a
-// multibyte sequence (0x80 to 0xBF) starts one, so a byte of invalid UTF-8
-// counts as a character of its own, and a tab or a carriage return as one.
-// Asking for offsets in increasing order costs one pass over the text.
+// ends after each line feed. The column counts what stands before the offset
+// on its line: one for each valid UTF-8 sequence (a code point), and one for
+// each byte that is not part of one (a stray 0xBF, each byte of a sequence cut
+// short or overlong); a tab or a carriage return counts one too. Asking for
+// offsets in increasing order costs one pass over the text. An offset inside
+// a valid sequence is taken as the sequence's start.
 // Keeps a reference to `text`, which must outlive it.
 class CTextPositions {
  public:
@@ -49,11 +54,21 @@ class CTextPositions {
   size_t column_ = 1;
 };
 
-// Adds the findings of one *.xml file, in the order of their places: every
-// literal ReportUntranslated reports (at its opening quote, its text cut at
-// the first NUL, as the report prints it), and every sentence ForEachTrCall
-// finds that `table` does not hold (at the call's opening quote), once per
-// place.
+// Hands over the findings of one *.xml file, in the order of their places,
+// each as soon as it is known: every literal ReportUntranslated reports (at
+// its opening quote, its text cut at the first NUL, as the report prints it),
+// and every sentence ForEachTrCall finds that `table` does not hold (at the
+// call's opening quote), once per place: kUntranslatable when no row of the
+// table file can carry it (SentenceFitsTable, for the table's languages),
+// else kNewSentence. A finding lives only for the call. Beyond `text`, it
+// holds the file's literals and one finding at a time, however many
+// sentences the calls hold.
+// `used`, when given, is called with the table's own element of each sentence
+// of the table that a call holds.
+void FindInFile(const String& file, const String& text, const CTrFactory& table,
+                const std::function<void(const TFinding&)>& found,
+                const std::function<void(const String& sentence)>& used = nullptr);
+// The same, keeping the findings in *findings.
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
                 std::vector<TFinding>* findings);
 

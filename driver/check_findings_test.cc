@@ -9,6 +9,38 @@
 
 namespace {
 
+TEST(CheckFindingsTest, ColumnsCountEachByteOutsideValidUtf8AsOne) {
+  static const struct {
+    const char* line;  // The finding's quote is at its end.
+    size_t column;
+  } kCases[] = {
+      // ASCII, then code points of two, three and four bytes.
+      {"ab'", 3},
+      {"\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80'", 4},
+      // Stray continuation bytes, each one column.
+      {"\x80\xBF'", 3},
+      {"a\xD0\xB6\x80'", 4},
+      // Sequences cut short, overlong, or a surrogate: a column a byte.
+      {"\xD0'", 2},
+      {"\xE2\x82'", 3},
+      {"\xC0\x80'", 3},
+      {"\xED\xA0\x80'", 4},
+      // Bytes that never start UTF-8.
+      {"\xFE\xFF'", 3},
+      // A tab and a carriage return count one each.
+      {"\t\r'", 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const String text = String("x\n") + c.line + "tail";
+    CTextPositions positions(text);
+    size_t line = 0, column = 0;
+    positions.At(text.find('\''), &line, &column);
+    EXPECT_EQ(2u, line);
+    EXPECT_EQ(c.column, column);
+  }
+}
+
 TEST(CheckFindingsTest, TextPositionsCountLinesAndCodePoints) {
   // ж takes two bytes, \xFF is not UTF-8, \r counts like any character.
   const String text =
@@ -88,6 +120,47 @@ TEST(CheckFindingsTest, UntranslatedTextIsCutAtItsFirstNul) {
   FindInFile("f.xml", text, *table, &findings);
   ASSERT_EQ(1u, findings.size());
   EXPECT_EQ("\xD0\x94", findings[0].text);
+}
+
+TEST(CheckFindingsTest, SentencesNoRowCanHoldAreUntranslatable) {
+  CTrFactory* table = CTrFactory::Instance();
+  table->ClearForTest();
+  table->GetLanguage("en");
+  table->AddSentence("Known");
+  // A line feed outside brackets, then one inside them; a known sentence
+  // stays silent, whatever its form.
+  const String text =
+      "<a t=\"tr('One\nTwo')\"/>\n"
+      "<b t=\"tr('(One\nTwo)')\" u=\"tr('Known')\"/>\n";
+  std::vector<TFinding> findings;
+  std::vector<String> used;
+  FindInFile(
+      "f.xml", text, *table, [&findings](const TFinding& f) { findings.push_back(f); },
+      [&used](const String& sentence) { used.push_back(sentence); });
+  std::vector<std::string> described;
+  for (const TFinding& f : findings) described.push_back(Describe(f));
+  EXPECT_EQ((std::vector<std::string>{
+                "f.xml:1:10: untranslatable: One\nTwo",
+                "f.xml:3:10: new sentence: (One\nTwo)",
+            }),
+            described);
+  EXPECT_EQ(std::vector<String>{"Known"}, used);
+  table->ClearForTest();
+}
+
+TEST(CheckFindingsTest, NestedCallsComeOutInOrderOfTheirQuotes) {
+  CTrFactory* table = CTrFactory::Instance();
+  table->ClearForTest();
+  table->GetLanguage("en");
+  // Calls inside calls, and literals between them.
+  const String text = "tr('(tr('(x' '\xD0\x94' tr('y')";
+  std::vector<TFinding> findings;
+  FindInFile("f.xml", text, *table, &findings);
+  std::vector<size_t> columns;
+  for (const TFinding& f : findings) columns.push_back(f.column);
+  ASSERT_FALSE(columns.empty());
+  for (size_t k = 1; k < columns.size(); ++k) EXPECT_LE(columns[k - 1], columns[k]) << k;
+  table->ClearForTest();
 }
 
 TEST(CheckFindingsTest, TableWarningsSitAtTheirLines) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/json_testutil.h"
+#include "driver/json_tree_testutil.h"
 #include "driver/main_testutil.h"
 #include "driver/places_testutil.h"
 #include "files/testutil.h"
@@ -127,7 +128,25 @@ TEST_F(MainTest, CheckExitStatuses) {
       {nullptr, kA, {}, 2, "", "xmltr-check: Can't open tr: tr.csv"},
       {"origin,en\n", kA, {}, 2, "", "xmltr-check: Can't open tr"},
       {kCheckedTable, kA, {"missing"}, 2, "", "xmltr-check: Can't open tr: missing/tr.csv"},
+      // The CI formats: the same status.
+      {kCheckedTable, kA, {"--format=github"}, 1, "::error file=a.xml,line=1,col=34,", ""},
+      {kCheckedTable, kA, {"--format=sarif"}, 1, "{\n", "2 untranslated, 1 new"},
+      // A baseline that cannot be read, or is no JSON array.
+      {kCheckedTable,
+       kA,
+       {"--baseline", "missing.json"},
+       2,
+       "",
+       "xmltr-check: can't read the baseline missing.json"},
+      {kCheckedTable,
+       kA,
+       {"--baseline=a.xml"},
+       2,
+       "",
+       "xmltr-check: the baseline a.xml is no --format=json output"},
       // Wrong arguments.
+      {kCheckedTable, kA, {"--baseline"}, 2, "", "xmltr-check: --baseline needs a FILE"},
+      {kCheckedTable, kA, {"--stats", "--rewrite"}, 2, "", "xmltr-check: --stats does not go"},
       {kCheckedTable, kA, {"--bogus"}, 2, "", "xmltr-check: unknown option '--bogus'"},
       {kCheckedTable, kA, {"--format=xml"}, 2, "", "xmltr-check: unknown format 'xml'"},
       {kCheckedTable, kA, {".", "."}, 2, "", "xmltr-check: more than one folder"},
@@ -261,6 +280,160 @@ TEST_F(MainTest, CheckJsonParsesAndHoldsTheFindings) {
   EXPECT_EQ(0, none.status);
   ASSERT_TRUE(CJsonReader::Read(none.output, &findings)) << none.output;
   EXPECT_TRUE(findings.empty());
+}
+
+// file:line:column of each finding line.
+std::vector<std::string> TextPlaces(const std::string& output) {
+  std::vector<std::string> places;
+  for (size_t start = 0; start < output.size();) {
+    const size_t end = output.find('\n', start);
+    const std::string line = output.substr(start, end - start);
+    places.push_back(line.substr(0, line.find(": ")));
+    start = end + 1;
+  }
+  return places;
+}
+
+TEST_F(MainTest, CheckCiFormatsCarryTheSamePlacesAsTheText) {
+  WriteCheckedFolder();
+  const TProgramRun text = RunCheck({});
+  const TProgramRun github = RunCheck({"--format=github"});
+  const TProgramRun sarif = RunCheck({"--format=sarif"});
+  EXPECT_EQ(1, github.status);
+  EXPECT_EQ(1, sarif.status);
+  const std::vector<std::string> places = TextPlaces(text.output);
+  ASSERT_EQ(7u, places.size());
+
+  std::vector<std::string> fromGithub;
+  for (size_t start = 0; start < github.output.size();) {
+    const size_t end = github.output.find('\n', start);
+    std::string line = github.output.substr(start, end - start);
+    start = end + 1;
+    EXPECT_TRUE(line.compare(0, 8, "::error ") == 0) << line;
+    const auto property = [&line](const std::string& key) {
+      const size_t at = line.find(key + "=");
+      return line.substr(at + key.size() + 1, line.find_first_of(",:", at) - at - key.size() - 1);
+    };
+    fromGithub.push_back(property("file") + ":" + property("line") + ":" + property("col"));
+  }
+  EXPECT_EQ(places, fromGithub);
+  // The literal over two lines has no end column; the others end at their
+  // closing quote.
+  EXPECT_NE(std::string::npos,
+            github.output.find("::error file=a.xml,line=2,col=23,endColumn=27,title=xmltr-check "
+                               "new sentence::\"New\"\n"));
+
+  JsonValue log;
+  ASSERT_TRUE(CJson::Parse(sarif.output, &log)) << sarif.output;
+  std::vector<std::string> fromSarif;
+  for (const JsonValue& result : log["runs"].items[0]["results"].items) {
+    const JsonValue& location = result["locations"].items[0]["physicalLocation"];
+    fromSarif.push_back(location["artifactLocation"]["uri"].text + ":" +
+                        location["region"]["startLine"].text + ":" +
+                        location["region"]["startColumn"].text);
+  }
+  EXPECT_EQ(places, fromSarif);
+
+  // Given a folder, SARIF names the files relative to it.
+  std::filesystem::create_directory("ui");
+  WriteTestFile("ui/tr.csv", kCheckedTable);
+  WriteTestFile("ui/a.xml", kA);
+  const TProgramRun inFolder = RunCheck({"--format=sarif", "ui"});
+  ASSERT_TRUE(CJson::Parse(inFolder.output, &log)) << inFolder.output;
+  EXPECT_EQ("a.xml", log["runs"]
+                         .items[0]["results"]
+                         .items[0]["locations"]
+                         .items[0]["physicalLocation"]["artifactLocation"]["uri"]
+                         .text);
+}
+
+TEST_F(MainTest, CheckBaselineHidesExactlyTheRecordedFindings) {
+  WriteCheckedFolder();
+  const TProgramRun recorded = RunCheck({"--format=json"});
+  ASSERT_EQ(1, recorded.status);
+  WriteTestFile("base.json", recorded.output);
+  const struct {
+    std::string a;  // The new a.xml.
+    int status;
+    const char* output;
+    const char* errors;
+  } kCases[] = {
+      // As recorded: nothing to report.
+      {kA, 0, "", "0 untranslated, 0 new sentences in 0 files; 7 in the baseline\n"},
+      // Lines added above: the findings move, and stay known.
+      {std::string("\n\n<x/>\n") + kA, 0, "",
+       "0 untranslated, 0 new sentences in 0 files; 7 in the baseline\n"},
+      // One more of a recorded text, and a new one: only those.
+      {"<a t=\"" OSHIBKA "\" u=\"" OSHIBKA "\" v=\"tr('Other')\"/>\n", 1,
+       "a.xml:1:17: untranslated: \"" OSHIBKA "\"\n"
+       "a.xml:1:32: new sentence: \"Other\"\n",
+       "1 untranslated, 1 new sentence in 1 file; 5 in the baseline\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.a);
+    WriteTestFile("a.xml", c.a);
+    const TProgramRun run = RunCheck({"--baseline", "base.json"});
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.errors, run.errors);
+  }
+}
+
+TEST_F(MainTest, CheckStatsGivesFiguresAndUnusedRows) {
+  WriteTestFile("tr.csv",
+                "origin,en,ru\n"
+                ",English,Russian\n"
+                "\"Save\",\"Save it\",\"" SOHRANIT
+                "\"\n"
+                "\"Open\",\"\",\"" OTKRYT
+                "\"\n"
+                "\"Old\",\"\",\"\"\n");
+  WriteTestFile("a.xml", "<a t=\"tr('Save')\" u=\"tr('Open')\"/>\n");
+  WriteTestFile("b.xml", "<b t=\"tr('Open')\"/>\n");
+  const TProgramRun text = RunCheck({"--stats"});
+  EXPECT_EQ(1, text.status);
+  EXPECT_EQ(
+      "tr.csv:5:1: unused: \"Old\"\n"
+      "en: 1/3 translated\n"
+      "ru: 2/3 translated\n"
+      "unused: 1/3\n",
+      text.output);
+  EXPECT_EQ("0 untranslated, 0 new sentences, 1 unused in 1 file\n", text.errors);
+
+  // Without --stats, nothing of it.
+  EXPECT_EQ(0, RunCheck({}).status);
+
+  std::vector<JsonRecord> records;
+  const TProgramRun json = RunCheck({"--stats", "--format=json"});
+  ASSERT_TRUE(CJsonReader::Read(json.output, &records)) << json.output;
+  ASSERT_EQ(4u, records.size());
+  EXPECT_EQ("unused", records[0]["kind"]);
+  EXPECT_EQ(
+      (JsonRecord{{"kind", "stats"}, {"language", "en"}, {"translated", "1"}, {"sentences", "3"}}),
+      records[1]);
+  EXPECT_EQ((JsonRecord{{"kind", "stats"}, {"unused", "1"}, {"sentences", "3"}}), records[3]);
+
+  JsonValue log;
+  const TProgramRun sarif = RunCheck({"--stats", "--format=sarif"});
+  ASSERT_TRUE(CJson::Parse(sarif.output, &log)) << sarif.output;
+  EXPECT_EQ("1", log["runs"].items[0]["properties"]["unused"].text);
+  EXPECT_EQ("2", log["runs"].items[0]["properties"]["languages"].items[1]["translated"].text);
+}
+
+TEST_F(MainTest, CheckReportsUntranslatableSentencesAtTheirPlace) {
+  WriteTestFile("tr.csv", kCheckedTable);
+  WriteTestFile("a.xml", "<a t=\"tr('Save')\"/>\n<b t=\"tr('One\nTwo')\"/>\n");
+  const TProgramRun check = RunCheck({});
+  EXPECT_EQ(1, check.status);
+  EXPECT_EQ("a.xml:2:10: untranslatable: \"One\\nTwo\"\n", check.output);
+  EXPECT_EQ("0 untranslated, 0 new sentences, 1 untranslatable in 1 file\n", check.errors);
+  // Collect mode says it cannot keep it.
+  const RunResult collect = RunXmltr(kCollect);
+  bool warned = false;
+  for (const auto& line : collect.lines) {
+    if (line.second.find("Can't keep \"One") != std::string::npos) warned = true;
+  }
+  EXPECT_TRUE(warned);
 }
 
 // The count that collect mode prints as "has N not tr".

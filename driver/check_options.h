@@ -2,23 +2,31 @@
 #define XMLTR_DRIVER_CHECK_OPTIONS_H_
 
 // The command line of xmltr-check:
-//   xmltr-check [--rewrite] [--format=text|json] [FOLDER]
+//   xmltr-check [--rewrite] [--format=text|json|github|sarif] [--baseline FILE]
+//               [--stats] [FOLDER]
 //   xmltr-check --help | -h | --version
 
 #include <string>
 #include <vector>
 
+#include "driver/check_report.h"
+
 struct TCheckOptions {
   enum class TAction { kCheck, kHelp, kVersion };
   TAction action = TAction::kCheck;
   bool rewrite = false;
-  bool json = false;
+  TCheckFormat format = TCheckFormat::kText;
+  bool stats = false;
+  bool baselineGiven = false;
+  std::string baseline;  // --baseline FILE or --baseline=FILE.
   std::string folder = ".";
 };
 
 // Reads the arguments after the program's name. False, with *error saying
-// what is wrong in one line, for an unknown option, an unknown format or a
-// second folder. A lone "-" or anything after "--" is taken as a folder.
+// what is wrong in one line, for an unknown option, an unknown format, a
+// --baseline without its FILE or a second folder. A lone "-" or anything
+// after "--" is taken as a folder. The arguments quoted in *error are as
+// given; the caller escapes them for output.
 bool ParseCheckOptions(const std::vector<std::string>& arguments, TCheckOptions* options,
                        std::string* error);
 
