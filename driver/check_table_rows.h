@@ -10,9 +10,9 @@
 #include "files/string_helpers.h"
 
 // Whether the table writer can give `sentence` a row, with `languages` empty
-// cells or alone, that the reader reads back as the same sentence. When it
-// cannot (an empty sentence, a line feed outside brackets, an odd double
-// quote), collect mode leaves it out of tr.tr.csv with "Can't keep" and adds
+// cells or alone, that the reader reads back as the same sentence (the
+// writer's own rule, TableHoldsSentence). When it cannot (an empty sentence,
+// a line feed outside brackets, some odd double quotes), collect mode leaves it out of tr.tr.csv with "Can't keep" and adds
 // it again on every run.
 bool SentenceFitsTable(const String& sentence, size_t languages);
 

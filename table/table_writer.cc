@@ -238,6 +238,22 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
   return true;
 }
 
+bool TableHoldsSentence(const String& sentence, size_t languages) {
+  if (sentence.empty() || std::memchr(sentence.data(), '\0', sentence.size()) != nullptr) {
+    return false;
+  }
+  // As Format writes a sentence without translations: with an empty cell for
+  // every language, else alone.
+  String scratch;
+  CRowWriter writer(languages + 1, &scratch);
+  static const String kEmpty;
+  std::vector<const String*> values(languages + 1, &kEmpty);
+  values[0] = &sentence;
+  if (writer.Append(values)) return true;
+  values.resize(1);
+  return writer.Append(values);
+}
+
 bool CTrFactory::Save(const String& path, std::vector<TTableWarning>* warnings) {
   String output;
   return Format(&output, warnings) && SaveText(path, output);

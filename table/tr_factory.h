@@ -78,6 +78,13 @@ struct TTableWarning {
 //   Can't keep "a" in tr.tr.csv
 String TableWarningText(const TTableWarning& warning, const char* file);
 
+// Whether Format can give `sentence`, without translations, a row in a table
+// of `languages` languages that reads back as that sentence: the rows it
+// cannot hold are left out with "Can't keep" (the empty sentence, a line feed
+// outside brackets, some odd double quotes). Format's own rule, for callers
+// that ask ahead of it.
+bool TableHoldsSentence(const String& sentence, size_t languages);
+
 // The translation table: languages in column order, sentences in insertion
 // order, everything found by exact byte comparison through hash indexes kept
 // beside the lists. One per process, reached through Instance() and never
