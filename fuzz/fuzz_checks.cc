@@ -6,6 +6,7 @@ const TFuzzTarget kFuzzTargets[] = {
     {"scanner", CheckScanner},           {"untranslated", CheckUntranslated},
     {"substitution", CheckSubstitution}, {"table", CheckTable},
     {"code_page", CheckCodePages},       {"xml_text", CheckXmlText},
+    {"check_output", CheckCheckOutput},
 };
 const size_t kFuzzTargetCount = sizeof kFuzzTargets / sizeof *kFuzzTargets;
 

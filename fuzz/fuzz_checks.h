@@ -30,6 +30,11 @@ std::string CheckCodePages(const uint8_t* data, size_t size);
 // DecodeEntity agrees with EntityFor.
 std::string CheckXmlText(const uint8_t* data, size_t size);
 
+// xmltr-check's EscapeForLine and LineName leave no control character or
+// invalid UTF-8 raw, EscapeForLine reads back to the bytes, and
+// CTextPositions gives the lines and columns of the plain count.
+std::string CheckCheckOutput(const uint8_t* data, size_t size);
+
 struct TFuzzTarget {
   const char* name;  // Also the name of its corpus folders.
   FuzzCheck check;
