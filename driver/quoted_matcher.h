@@ -36,7 +36,8 @@
 // spent, the plain algorithm goes on from there with every step left. So on
 // any table and text, Apply() reads at most (1 + budgetPercent / 100) * P
 // bytes, plus the step under way when the budget ran out (a ReplaceAll, a
-// search for its form and the windows around what it put in: at most three
+// search for its form, and, begun within the budget, the windows around what
+// it put in, with one translation compared past the budget: at most three
 // passes). A budget of less than kScanPasses passes (a table of one pair)
 // runs the plain algorithm alone. Memory: the text, at most one recorded
 // occurrence (16 bytes) per 16 bytes of text, and scratch sized once, with

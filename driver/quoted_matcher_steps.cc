@@ -258,6 +258,11 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
       QuoteFreeAcross(step, issue);
     }
     if ((afterStep_[step] & kLookAround) == 0) continue;
+    if (work->spent >= work->budget) {
+      // No windows: the plain algorithm goes on from the next step.
+      pending.insert(from);
+      continue;
+    }
     // Windows around the inserted stretches, merged where they touch.
     seen_.NewRound();
     size_t index = 0;
