@@ -1,6 +1,7 @@
 #include "driver/quoted_heads.h"
 
 #include <algorithm>
+#include <utility>
 
 void CQuotedHeads::TSeen::NewRound() {
   if (++last == 0) {
@@ -11,15 +12,31 @@ void CQuotedHeads::TSeen::NewRound() {
 }
 
 void CQuotedHeads::Build(std::vector<TKey> keys) {
+  // The heads' first bytes, packed so that they compare as the heads do up
+  // to there: most comparisons of the sort never read the heads.
+  std::vector<std::pair<uint64_t, TKey>> sorted;
+  sorted.reserve(keys.size());
   for (TKey& key : keys) {
     key.headLength = static_cast<uint32_t>(key.body.find_first_of("'\""));
+    uint64_t packed = 0;
+    for (size_t at = 0; at < sizeof packed; ++at) {
+      const uint64_t byte = at < key.headLength ? static_cast<unsigned char>(key.body[at]) : 0;
+      packed = packed << 8 | byte;
+    }
+    sorted.emplace_back(packed, key);
   }
+  keys.clear();
+  keys.shrink_to_fit();
   const auto head_of = [](const TKey& key) { return key.body.substr(0, key.headLength); };
-  std::sort(keys.begin(), keys.end(), [&head_of](const TKey& a, const TKey& b) {
-    const std::string_view head_a = head_of(a);
-    const std::string_view head_b = head_of(b);
-    return head_a < head_b || (head_a == head_b && a.pair < b.pair);
+  std::sort(sorted.begin(), sorted.end(), [&head_of](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const std::string_view head_a = head_of(a.second);
+    const std::string_view head_b = head_of(b.second);
+    return head_a < head_b || (head_a == head_b && a.second.pair < b.second.pair);
   });
+  keys.reserve(sorted.size());
+  for (const auto& entry : sorted) keys.push_back(entry.second);
+  std::vector<std::pair<uint64_t, TKey>>().swap(sorted);
   keys_ = std::move(keys);
   keys_.shrink_to_fit();
   for (uint32_t at = 0; at < keys_.size(); ++at) {
