@@ -18,9 +18,9 @@
 // slot per distinct head, whatever the translations' lengths.
 //
 // The comparisons are what a text may make expensive (many translations of
-// one head, each almost there at many quote bytes): Scan charges each the
-// length of the translation compared, and stops once it has charged more
-// than it was allowed to.
+// one head, each almost there at many quote bytes): Scan charges each
+// candidate two bytes, and the length of the translation when it compares
+// it, and stops once it has charged more than it was allowed to.
 //
 // Example, translations a'b (pair 0) and a"c (pair 1), both of head a; the
 // text x'a'b' y"a"c": at the quote byte 1, the stretch up to the next quote
@@ -105,16 +105,16 @@ bool CQuotedHeads::Scan(const char* data, size_t size, size_t* spent, size_t lim
         const std::string_view body = keys_[at].body;
         const size_t end = open + 1 + body.size();
         // The quote after the head, the closing quote and the byte before it
-        // first: one byte each.
-        if (end >= size || bytes[end] != bytes[open] ||
-            bytes[close] != static_cast<unsigned char>(body[head]) ||
-            bytes[end - 1] != static_cast<unsigned char>(body.back())) {
-          continue;
-        }
-        *spent += body.size();
-        if (std::memcmp(data + close, body.data() + head, body.size() - head) == 0 &&
-            !report(open, 2 * keys_[at].pair + (double_quote ? 1 : 0))) {
-          return false;
+        // first: the scan read the first, the others cost a byte each.
+        *spent += 2;
+        if (end < size && bytes[end] == bytes[open] &&
+            bytes[close] == static_cast<unsigned char>(body[head]) &&
+            bytes[end - 1] == static_cast<unsigned char>(body.back())) {
+          *spent += body.size();
+          if (std::memcmp(data + close, body.data() + head, body.size() - head) == 0 &&
+              !report(open, 2 * keys_[at].pair + (double_quote ? 1 : 0))) {
+            return false;
+          }
         }
         if (*spent > limit) return false;
       }
