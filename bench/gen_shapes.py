@@ -15,6 +15,7 @@ Shapes (one line each; see bench/README.md):
   alternating   200 translations of alternating quotes, 1 to 200 long, over 150 KB of them
   quoted_table  20,000 rows whose translations hold quotes, a 109-byte file
   quoted_table_big  the same with 200,000 rows
+  plain_table_big   200,000 rows whose translations hold no quote, a 109-byte file
 """
 import os
 import random
@@ -97,6 +98,13 @@ def quoted_table(rng, rows=20000):
     return pairs, {"a.xml": text[:109].ljust(109)}
 
 
+def plain_table(rng, rows=200000):
+    pairs = [(latin_word(rng) + str(i), cyrillic_word(rng) + " " + cyrillic_word(rng) + " x")
+             for i in range(rows)]
+    text = '<item caption="%s" title=\'%s\'/>\n' % (pairs[0][1], pairs[1][1])
+    return pairs, {"a.xml": text[:109].ljust(109)}
+
+
 SHAPES = {
     "quote_run": quote_run,
     "periodic": periodic,
@@ -106,6 +114,7 @@ SHAPES = {
     "alternating": alternating,
     "quoted_table": quoted_table,
     "quoted_table_big": lambda rng: quoted_table(rng, 200000),
+    "plain_table_big": plain_table,
 }
 
 

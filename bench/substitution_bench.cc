@@ -87,13 +87,13 @@ String MakeText(const Pairs& pairs) {
 
 void BM_BuildMatcher(benchmark::State& state) {
   const Pairs& pairs = TablePairs(state.range(0));
-  size_t states = 0;
+  size_t quoted = 0;
   for (auto _ : state) {
     CQuotedMatcher matcher(pairs);
-    states = matcher.StateCount();
-    benchmark::DoNotOptimize(states);
+    quoted = matcher.QuotedCount();
+    benchmark::DoNotOptimize(quoted);
   }
-  state.counters["states"] = static_cast<double>(states);
+  state.counters["quoted"] = static_cast<double>(quoted);
 }
 BENCHMARK(BM_BuildMatcher)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -20,13 +20,13 @@
 //
 // When T holds no quote byte, its two quotes are quote bytes that follow each
 // other in the text, so every stretch between two such quotes is looked up in
-// a hash of those translations. Both quoted forms of the other translations
-// are keys of the automaton.
+// a hash of those translations. The other translations are looked up by
+// their heads, the bytes before their first quote, and compared in full
+// (CQuotedHeads).
 //
 // Apply() scans the text once and records the occurrences while they take
 // less room than the text; past that, it only notes which forms occur (each
-// state of the automaton passed once, so a text where many forms end at every
-// quote costs no more than one pass). Then it takes one of the two ways of
+// form with a quote passed once). Then it takes one of the two ways of
 // quoted_matcher_steps.cc.
 
 namespace {
@@ -37,10 +37,10 @@ inline bool IsQuote(unsigned char c) { return c == '\'' || c == '"'; }
 
 CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercent)
     : budgetPercent_(budgetPercent) {
-  // Keys of the automaton: the quoted forms of the translations that hold a
-  // quote, each with its step. A pair whose translation is empty, or equal
-  // to its sentence, never changes the text: it gets none.
-  std::vector<CQuotedAutomaton::TKey> keys;
+  // The translations that hold a quote, each with its pair. A pair whose
+  // translation is empty, or equal to its sentence, never changes the text:
+  // it is not looked for.
+  std::vector<CQuotedHeads::TKey> keys;
   pairs_.reserve(pairs.size());
   nextDup_.reserve(pairs.size());
   lastDup_.reserve(pairs.size());
@@ -74,8 +74,7 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
       quoteFreeFirstBytes_[first / 64] |= uint64_t{1} << (first % 64);
       continue;
     }
-    keys.push_back({'\'', view, 2 * index});
-    keys.push_back({'"', view, 2 * index + 1});
+    keys.push_back({view, index, 0});
     // Such a form may run across an inserted sentence from as far before it
     // as its last inner quote (which then stands on the sentence's opening
     // quote), and end up to its length, less one, after the sentence's end.
@@ -91,9 +90,9 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
   for (size_t pair = pairs_.size(); pair-- > 0;) {
     if (nextDup_[pair] >= 0) lastDup_[pair] = lastDup_[nextDup_[pair]];
   }
-  automaton_.Build(std::move(keys));
+  heads_.Build(std::move(keys));
 
-  seen_.round.assign(automaton_.StateCount() + 1, 0);
+  seen_.round.assign(2 * pairs_.size(), 0);
   issuedRound_.assign(2 * pairs_.size(), 0);
   issuedLast_.assign(2 * pairs_.size(), 0);
   afterStep_.reserve(2 * pairs_.size());
@@ -101,18 +100,26 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
     afterStep_.push_back(WhatMayFollow(step));
 }
 
-bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, const TReport& report) const {
-  return ScanQuoteFree(data, size, report) && ScanWithQuotes(data, size, seen, report);
+bool CQuotedMatcher::Scan(const char* data, size_t size, TSeen* seen, size_t allowance,
+                          const TReport& report) const {
+  return ScanQuoteFree(data, size, report) && ScanWithQuotes(data, size, seen, allowance, report);
 }
 
-bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, TSeen* seen,
+bool CQuotedMatcher::ScanWithQuotes(const char* data, size_t size, TSeen* seen, size_t allowance,
                                     const TReport& report) const {
-  if (automaton_.Empty()) return true;
+  if (heads_.Empty()) return true;
   scanned_ += size;
-  auto at_start = [this, &report](size_t end, uint32_t step) {
-    return report(end - PatternLength(step), step);
+  auto once = [seen, &report](size_t start, uint32_t step) {
+    if (seen != nullptr && seen->now != 0) {
+      if (seen->round[step] == seen->now) return true;
+      seen->round[step] = seen->now;
+    }
+    return report(start, step);
   };
-  return automaton_.Scan(data, size, seen, at_start);
+  size_t compared = 0;
+  const bool done = heads_.Scan(data, size, &compared, allowance, once);
+  scanned_ += compared;
+  return done;
 }
 
 bool CQuotedMatcher::ScanQuoteFree(const char* data, size_t size, const TReport& report) const {
@@ -174,16 +181,12 @@ uint8_t CQuotedMatcher::WhatMayFollow(uint32_t step) const {
   // byte of it), or starts at the opening quote and goes on with the
   // sentence's bytes, or runs through that quote as one of its own inner
   // quotes and goes on with the sentence's bytes.
-  if (automaton_.Empty()) return after;
+  if (heads_.Empty()) return after;
   const String& sentence = pairs_[step / 2]->first;
   if (sentence.find_first_of("'\"") != std::string::npos || manyInnerQuotes_) {
     return after | kLookAround;
   }
-  uint32_t state = automaton_.Child(0, step % 2 ? '"' : '\'');
-  for (size_t i = 0; i < sentence.size() && state != 0; ++i) {
-    state = automaton_.Child(state, static_cast<unsigned char>(sentence[i]));
-  }
-  if (state != 0) return after | kLookAround;
+  if (heads_.AnyStartsWith(sentence)) return after | kLookAround;
   for (const std::string_view rest : afterInnerQuote_) {
     // The closing quote follows the rest, and the sentence holds none.
     if (rest.substr(0, sentence.size()) == sentence) return after | kLookAround;
@@ -259,8 +262,15 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
   };
   seen_.now = 0;
   const size_t scanned_before = scanned_;
-  Scan(text->data(), text->size(), &seen_, record);
+  const bool whole =
+      Scan(text->data(), text->size(), &seen_, work.budget - kScanPasses * text->size(), record);
   work.spent += scanned_ - scanned_before;
+  if (!whole) {
+    // The comparisons ran into the budget: the plain algorithm from the start.
+    work.budget = std::min(work.budget, work.spent);
+    ApplyStepByStep(text, {}, &work, changes);
+    return;
+  }
   if (complete && matches.empty()) {
     lastRead_ = work.spent;
     return;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/quoted_automaton.h"
+#include "driver/quoted_heads.h"
 #include "driver/substitution.h"
 #include "files/string_helpers.h"
 #include "table/string_index.h"
@@ -20,30 +20,34 @@
 // then every "T" becomes "S", each as one ReplaceAll call (a step: 2i for the
 // single quotes of pair i, 2i + 1 for its double quotes), so a later pair sees
 // the text as the earlier ones left it. Apply() gives exactly that result,
-// byte for byte, by multi-pattern search: an Aho-Corasick automaton
-// (quoted_automaton.h) over the forms of the translations that hold a quote,
-// and one hash lookup per stretch between two quote bytes for the others.
+// byte for byte, by multi-pattern search: one hash lookup per stretch between
+// two quote bytes finds the translations without a quote, and those with one
+// by their bytes before it (quoted_heads.h), each then compared in full.
 //
 // The bound. The plain algorithm reads the text once per step of a pair with
 // a translation: P = steps * text bytes. Apply() sets a budget of
 // budgetPercent of P up front, and charges every byte its fast ways read: the
-// scan, each ReplaceAll, each look at the text around inserted sentences,
-// and kBytesPerMatch per recorded occurrence. The fast ways take the steps in
+// scan, each translation compared where its head stands, each ReplaceAll,
+// each look at the text around inserted sentences, and kBytesPerMatch per
+// recorded occurrence; a scan stops within a translation's length of the
+// budget's end. The fast ways take the steps in
 // order and skip only steps shown to change nothing, so between two steps
 // the text is the plain algorithm's after the same steps; once the budget is
 // spent, the plain algorithm goes on from there with every step left. So on
 // any table and text, Apply() reads at most (1 + budgetPercent / 100) * P
 // bytes, plus the step under way when the budget ran out (a ReplaceAll, a
-// search for its form and the windows around what it put in: at most three
+// search for its form, and, begun within the budget, the windows around what
+// it put in, with one translation compared past the budget: at most three
 // passes). A budget of less than kScanPasses passes (a table of one pair)
 // runs the plain algorithm alone. Memory: the text, at most one recorded
 // occurrence (16 bytes) per 16 bytes of text, and scratch sized once, with
-// the matcher, by the automaton and the table.
+// the matcher, by the table: a few words per pair, whatever the lengths of
+// the translations.
 //
 // Example: pairs (b <- a), (c <- b), (Y <- d'e) in that order; the text
 //   x='a' y="d'e"                                          (13 bytes)
 // P = 6 steps * 13 = 78 bytes, so the budget is 39. The scan (2 passes, 26
-// bytes) finds 'a' (step 0, by lookup) and "d'e" (step 5, by the automaton).
+// bytes) finds 'a' (step 0, by lookup) and "d'e" (step 5, by its head d).
 // Two steps are cheaper run one by one than recorded, so step by step:
 //   step 0: ReplaceAll 'a' -> 'b' (13 bytes, 39 spent)  x='b' y="d'e"
 //           b between the quotes it kept is the translation of pair 1: a
@@ -88,9 +92,9 @@ class CQuotedMatcher {
   // Bytes the last Apply() read, the plain algorithm's share included, for
   // tests of the bound.
   size_t LastRead() const { return lastRead_; }
-  // States of the automaton, for measuring its size.
-  size_t StateCount() const { return automaton_.StateCount(); }
-  // Bytes read by the automaton and the quote-free lookups since the matcher
+  // Translations with a quote that the matcher finds by their heads.
+  size_t QuotedCount() const { return heads_.Count(); }
+  // Bytes read by the scans, comparisons included, since the matcher
   // was built, for measuring how the work grows with the input.
   size_t ScannedBytes() const { return scanned_; }
 
@@ -105,7 +109,7 @@ class CQuotedMatcher {
     uint32_t step;
   };
 
-  using TSeen = CQuotedAutomaton::TSeen;
+  using TSeen = CQuotedHeads::TSeen;
   // Takes (start, step) of an occurrence; false stops the scan.
   using TReport = std::function<bool(size_t, uint32_t)>;
   // Bytes read so far on one text, and how many the fast ways may read.
@@ -114,7 +118,8 @@ class CQuotedMatcher {
     size_t budget = 0;
   };
   // A scan costs this many passes over the text (the quote-free one and the
-  // automaton's); with a budget below that, the plain algorithm runs alone.
+  // one by heads), comparisons aside; with a budget below that, the plain
+  // algorithm runs alone.
   static constexpr size_t kScanPasses = 2;
   // Sorting and placing one recorded occurrence costs about what reading
   // this many bytes does.
@@ -127,10 +132,14 @@ class CQuotedMatcher {
   static constexpr size_t kTextBytesPerMatch = 16;
   // Scans pass each occurrence of a form to report(start, step), as the
   // form's first step, and stop when it returns false; so does Scan. In a
-  // round of `seen`, a form of the automaton is passed once.
-  bool Scan(const char* data, size_t size, TSeen* seen, const TReport& report) const;
+  // round of `seen`, a form with a quote is passed once. The comparisons of
+  // forms with a quote may read `allowance` bytes: past that, the scan stops
+  // (false) with some occurrences not passed.
+  bool Scan(const char* data, size_t size, TSeen* seen, size_t allowance,
+            const TReport& report) const;
   bool ScanQuoteFree(const char* data, size_t size, const TReport& report) const;
-  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, const TReport& report) const;
+  bool ScanWithQuotes(const char* data, size_t size, TSeen* seen, size_t allowance,
+                      const TReport& report) const;
   // After a step put its sentences back, what a later step's form may do
   // (bits of WhatMayFollow).
   static constexpr uint8_t kQuoteFreeAcross = 1;  // One without inner quotes stands across each.
@@ -184,9 +193,9 @@ class CQuotedMatcher {
   const size_t budgetPercent_;
   // Steps the plain algorithm runs: two per pair with a translation.
   size_t liveSteps_ = 0;
-  // Scratch of Apply, sized by the automaton and the table once: rounds
+  // Scratch of Apply, sized by the table once: rounds
   // renew it, so a text pays only for what it passes.
-  mutable TSeen seen_;
+  mutable TSeen seen_;  // Per step.
   mutable std::vector<uint32_t> issuedRound_;  // Per step: the Apply that issued it.
   mutable std::vector<uint32_t> issuedLast_;   // Per form: the last step of it issued.
   mutable uint32_t issuedNow_ = 0;
@@ -209,8 +218,8 @@ class CQuotedMatcher {
   size_t quoteFreeLongest_ = 0;
   uint64_t quoteFreeFirstBytes_[4] = {};  // Bit set of the translations' first bytes.
 
-  // Both quoted forms of the translations that hold a quote byte.
-  CQuotedAutomaton automaton_;
+  // The translations that hold a quote byte, by their heads.
+  CQuotedHeads heads_;
 };
 
 // Drops the matcher that SubstituteTranslations keeps for rewriteLanguage. It

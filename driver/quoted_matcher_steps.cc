@@ -171,7 +171,12 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
       return !(LastSameForm(first) > step && at < inserted_end &&
                at + PatternLength(first) > inserted_start);
     };
-    if (!ScanWithQuotes(window.data(), window.size(), nullptr, across)) return true;
+    const size_t scanned_before = scanned_;
+    const bool none = ScanWithQuotes(window.data(), window.size(), nullptr,
+                                     work->budget - std::min(work->budget, work->spent), across);
+    // The window itself was charged above.
+    work->spent += scanned_ - scanned_before - (heads_.Empty() ? 0 : window.size());
+    if (!none) return true;
   }
   return false;
 }
@@ -253,6 +258,11 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
       QuoteFreeAcross(step, issue);
     }
     if ((afterStep_[step] & kLookAround) == 0) continue;
+    if (work->spent >= work->budget) {
+      // No windows: the plain algorithm goes on from the next step.
+      pending.insert(from);
+      continue;
+    }
     // Windows around the inserted stretches, merged where they touch.
     seen_.NewRound();
     size_t index = 0;
@@ -264,8 +274,17 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
         if (next.first > window_end) break;
         window_end = next.second;
       }
-      work->spent += window_end - window_start;
-      ScanWithQuotes(text->data() + window_start, window_end - window_start, &seen_, issue);
+      const size_t scanned_before = scanned_;
+      const bool whole =
+          ScanWithQuotes(text->data() + window_start, window_end - window_start, &seen_,
+                         work->budget - std::min(work->budget, work->spent), issue);
+      work->spent += scanned_ - scanned_before;
+      if (whole) continue;
+      // The comparisons ran into the budget and may have missed steps: the
+      // plain algorithm goes on from the next one.
+      work->budget = std::min(work->budget, work->spent);
+      pending.insert(from);
+      break;
     }
   }
   if (tracker) tracker->Changes(text->size(), changes);

@@ -37,7 +37,7 @@ void SubstituteTranslations(String* text, std::vector<TTextChange>* changes) {
   TMatcherCache& cache = MatcherCache();
   if (!cache.matcher || cache.language != rewriteLanguage || cache.count != pairs.size() ||
       cache.front != front || cache.back != back) {
-    cache.matcher.reset();  // Free the old automaton before building the new one.
+    cache.matcher.reset();  // Free the old matcher before building the new one.
     cache.matcher = std::make_unique<CQuotedMatcher>(pairs);
     cache.language = rewriteLanguage;
     cache.count = pairs.size();

@@ -142,7 +142,7 @@ class HostileCase {
       const auto& pair = *list[Below(list.size())];
       const char* quote = Below(3) ? "'" : "\"";
       switch (Below(4)) {
-        case 0:  // A prefix of a translation: the automaton goes deep, then fails.
+        case 0:  // A prefix of a translation: its head is found, then the comparison fails.
           text += quote + pair.second.substr(0, Below(pair.second.size() + 1));
           break;
         case 1:

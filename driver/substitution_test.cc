@@ -367,7 +367,7 @@ TEST(QuotedMatcherTest, ManyPairsSharingPrefixesAndSuffixes) {
 }
 
 TEST(QuotedMatcherTest, LargeTableEqualsThePlainAlgorithm) {
-  // Enough keys that most states of the automaton are past its full rows.
+  // Enough translations with quotes that many share their heads.
   std::mt19937 random(11);
   auto word = [&random](size_t min_length, size_t spread) {
     static const char kAlphabet[] = "abcdef'";
@@ -381,7 +381,7 @@ TEST(QuotedMatcherTest, LargeTableEqualsThePlainAlgorithm) {
   std::vector<const String*> translations;
   for (const auto& pair : pairs) translations.push_back(&pair.second);
   const CQuotedMatcher matcher(pairs);
-  ASSERT_GT(matcher.StateCount(), 10000u);
+  ASSERT_GT(matcher.QuotedCount(), 1000u);
   for (int round = 0; round < 15; ++round) {
     String text;
     while (text.size() < 1000) {
