@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "driver/log_lines_testutil.h"
 #include "fuzz/fuzz_checks.h"
@@ -68,6 +69,14 @@ size_t HeadLength(const std::string& output, size_t at, const std::string& prefi
 }
 
 }  // namespace
+
+std::string AsLogged(const std::string& message, TLogEncoding encoding) {
+  const std::string cut = message.substr(0, kLongestMessage);
+  std::vector<char> escaped(kLongestMessage + 1);
+  const size_t length =
+      EscapeTerminalControls(cut.data(), cut.size(), encoding, escaped.data(), escaped.size());
+  return std::string(escaped.data(), length);
+}
 
 std::string MatchLogLines(const std::string& output, unsigned level,
                           const std::vector<std::optional<std::string>>& messages,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "log/log_escape.h"
+
 // Sends standard output to a scratch file until Finish(), which puts it back
 // and returns what was written. One at a time.
 class CStdoutCapture {
@@ -21,6 +23,10 @@ class CStdoutCapture {
  private:
   int saved_ = -1;
 };
+
+// `message` as the log prints it: cut to the log's buffer, then its terminal
+// controls escaped as the log escapes them, within the same buffer.
+std::string AsLogged(const std::string& message, TLogEncoding encoding);
 
 // "" when `output` is exactly one line of the channel "tr" at `level` per
 // message, in order, each message as the log prints it (cut to its buffer,

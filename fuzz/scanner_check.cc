@@ -30,7 +30,7 @@ std::string CheckScanner(const uint8_t* data, size_t size) {
   std::list<String> sentences;
   std::set<std::string> seen;
   for (const std::string& sentence : expected) {
-    messages.emplace_back("New message: \"" + sentence + "\"");
+    messages.emplace_back(AsLogged("New message: \"" + sentence + "\"", TLogEncoding::kUtf8));
     if (seen.insert(sentence).second) sentences.push_back(sentence);
   }
   std::string error = MatchLogLines(output, kLogMessage, messages);

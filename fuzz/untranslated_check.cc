@@ -27,17 +27,19 @@ std::string CheckUntranslated(const uint8_t* data, size_t size) {
            std::to_string(literals.size());
   }
 
-  // Each literal in code page 1251. One too long to convert still gets its
-  // line, holding any text that fits the conversion's buffer.
+  // Each literal in code page 1251, its terminal controls escaped. One too
+  // long to convert still gets its line, holding any text that fits the
+  // conversion's buffer, each byte of it at most four once escaped.
   std::vector<std::optional<std::string>> messages;
   for (const std::string& literal : literals) {
     char converted[kCodePageBufferSize];
     if (Utf8ToCp1251(literal.c_str(), converted) > 0) {
-      messages.emplace_back(converted);
+      messages.emplace_back(AsLogged(converted, TLogEncoding::kCp1251));
     } else {
       messages.emplace_back();
     }
   }
-  const std::string error = MatchLogLines(output, kLogError, messages, kCodePageBufferSize - 1);
+  const std::string error =
+      MatchLogLines(output, kLogError, messages, 4 * (kCodePageBufferSize - 1));
   return error.empty() ? "" : "untranslated: " + error;
 }
