@@ -9,6 +9,10 @@
 # first if need be), with their output elsewhere, and stays up for a minute
 # after its last program. The lock keeps programs started side by side from
 # starting it twice.
+#
+# Once in a long CI run Wine has ended a program with a failure before it
+# printed anything (a test program always prints its first line at once), so
+# such a start is tried once more, saying so.
 lock=$1
 shift
 export WINEDEBUG=-all
@@ -23,4 +27,15 @@ export WINEDEBUG=-all
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
   fi
 } 9>"$lock"
-exec wine "$@"
+out=$(mktemp) && err=$(mktemp) || exit 1
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+wine "$@" >"$out" 2>"$err" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine-run: $1 ended with status $status before printing anything; started once more" >&2
+  status=0
+  wine "$@" >"$out" 2>"$err" || status=$?
+fi
+cat "$out"
+cat "$err" >&2
+exit "$status"
