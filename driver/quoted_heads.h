@@ -9,6 +9,26 @@
 
 #include "table/string_index.h"
 
+// The one walk both kinds of quoted forms share: calls visit(open, close) for
+// every two neighbouring quote bytes (' or ") of data, in order, and stops
+// early when visit returns false. Returns whether it got to the end.
+inline bool IsQuoteByte(unsigned char c) { return c == '\'' || c == '"'; }
+
+template <class Visit>
+bool ForEachQuoteStretch(const char* data, size_t size, Visit&& visit) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+  size_t open = 0;
+  while (open < size && !IsQuoteByte(bytes[open])) ++open;
+  while (open < size) {
+    size_t close = open + 1;
+    while (close < size && !IsQuoteByte(bytes[close])) ++close;
+    if (close == size) break;
+    if (!visit(open, close)) return false;
+    open = close;
+  }
+  return true;
+}
+
 // Finds the quoted forms Q T Q (Q a quote byte) of translations T that hold a
 // quote byte, by their heads: the bytes of T before its first quote. Where
 // such a form starts, at a quote byte of the text, the head runs up to the
@@ -73,7 +93,6 @@ class CQuotedHeads {
   };
   using TIndex = TStringIndex<const TGroup*, THeadOf>;
 
-  static bool IsQuote(unsigned char c) { return c == '\'' || c == '"'; }
 
   std::vector<TKey> keys_;      // By head, then pair.
   std::vector<TGroup> groups_;  // By head.
@@ -87,41 +106,34 @@ bool CQuotedHeads::Scan(const char* data, size_t size, size_t* spent, size_t lim
                         Report& report) const {
   if (keys_.empty()) return true;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-  size_t open = 0;
-  while (open < size && !IsQuote(bytes[open])) ++open;
-  while (open < size) {
-    size_t close = open + 1;
-    while (close < size && !IsQuote(bytes[close])) ++close;
-    // A form holds a quote byte after its opening one.
-    if (close == size) break;
+  // A form holds a quote byte after its opening one.
+  return ForEachQuoteStretch(data, size, [&](size_t open, size_t close) {
     const size_t head = close - open - 1;
     const TGroup* const* found =
         head < shortestHead_ || head > longestHead_
             ? nullptr
             : index_.Find(std::string_view(data + open + 1, head));
-    if (found != nullptr) {
-      const bool double_quote = bytes[open] == '"';
-      for (uint32_t at = (*found)->begin; at < (*found)->end; ++at) {
-        const std::string_view body = keys_[at].body;
-        const size_t end = open + 1 + body.size();
-        // The quote after the head, the closing quote and the byte before it
-        // first: the scan read the first, the others cost a byte each.
-        *spent += 2;
-        if (end < size && bytes[end] == bytes[open] &&
-            bytes[close] == static_cast<unsigned char>(body[head]) &&
-            bytes[end - 1] == static_cast<unsigned char>(body.back())) {
-          *spent += body.size();
-          if (std::memcmp(data + close, body.data() + head, body.size() - head) == 0 &&
-              !report(open, 2 * keys_[at].pair + (double_quote ? 1 : 0))) {
-            return false;
-          }
+    if (found == nullptr) return true;
+    const bool double_quote = bytes[open] == '"';
+    for (uint32_t at = (*found)->begin; at < (*found)->end; ++at) {
+      const std::string_view body = keys_[at].body;
+      const size_t end = open + 1 + body.size();
+      // The quote after the head, the closing quote and the byte before it
+      // first: the scan read the first, the others cost a byte each.
+      *spent += 2;
+      if (end < size && bytes[end] == bytes[open] &&
+          bytes[close] == static_cast<unsigned char>(body[head]) &&
+          bytes[end - 1] == static_cast<unsigned char>(body.back())) {
+        *spent += body.size();
+        if (std::memcmp(data + close, body.data() + head, body.size() - head) == 0 &&
+            !report(open, 2 * keys_[at].pair + (double_quote ? 1 : 0))) {
+          return false;
         }
-        if (*spent > limit) return false;
       }
+      if (*spent > limit) return false;
     }
-    open = close;
-  }
-  return true;
+    return true;
+  });
 }
 
 #endif  // XMLTR_DRIVER_QUOTED_HEADS_H_

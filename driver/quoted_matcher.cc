@@ -29,12 +29,6 @@
 // form with a quote passed once). Then it takes one of the two ways of
 // quoted_matcher_steps.cc.
 
-namespace {
-
-inline bool IsQuote(unsigned char c) { return c == '\'' || c == '"'; }
-
-}  // namespace
-
 CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercent)
     : budgetPercent_(budgetPercent) {
   // The translations that hold a quote, each with its pair. A pair whose
@@ -81,7 +75,7 @@ CQuotedMatcher::CQuotedMatcher(const std::list<Pair>& pairs, size_t budgetPercen
     reachBefore_ = std::max(reachBefore_, 2 + view.find_last_of("'\""));
     reachAfter_ = std::max(reachAfter_, view.size() + 1);
     for (size_t at = 0; at < translation.size() && !manyInnerQuotes_; ++at) {
-      if (!IsQuote(static_cast<unsigned char>(translation[at]))) continue;
+      if (!IsQuoteByte(static_cast<unsigned char>(translation[at]))) continue;
       afterInnerQuote_.push_back(view.substr(at + 1));
       manyInnerQuotes_ = afterInnerQuote_.size() > kMostInnerQuotesListed;
     }
@@ -126,21 +120,12 @@ bool CQuotedMatcher::ScanQuoteFree(const char* data, size_t size, const TReport&
   if (quoteFreeLongest_ == 0) return true;
   scanned_ += size;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-  size_t open = 0;
-  while (open < size && !IsQuote(bytes[open])) ++open;
-  while (open < size) {
-    size_t close = open + 1;
-    while (close < size && !IsQuote(bytes[close])) ++close;
-    if (close == size) break;
+  return ForEachQuoteStretch(data, size, [&](size_t open, size_t close) {
     const int32_t pair = bytes[close] == bytes[open]
                              ? QuoteFreePair(std::string_view(data + open + 1, close - open - 1))
                              : -1;
-    if (pair >= 0 && !report(open, 2 * static_cast<uint32_t>(pair) + (bytes[open] == '"'))) {
-      return false;
-    }
-    open = close;
-  }
-  return true;
+    return pair < 0 || report(open, 2 * static_cast<uint32_t>(pair) + (bytes[open] == '"'));
+  });
 }
 
 inline int32_t CQuotedMatcher::QuoteFreePair(std::string_view stretch) const {
@@ -160,7 +145,7 @@ bool CQuotedMatcher::QuoteFreeAcross(uint32_t step, const TReport& report) const
   size_t begin = 0;  // Of the stretch after `open`.
   for (size_t close = 0; close <= sentence.size(); ++close) {
     const char here = close < sentence.size() ? sentence[close] : quote;
-    if (!IsQuote(static_cast<unsigned char>(here))) continue;
+    if (!IsQuoteByte(static_cast<unsigned char>(here))) continue;
     const int32_t pair =
         here == open && close > begin
             ? QuoteFreePair(std::string_view(sentence).substr(begin, close - begin))
