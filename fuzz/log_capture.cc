@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/log_lines_testutil.h"
 #include "fuzz/fuzz_checks.h"
 #include "log/log_levels.h"
+#include "testing/log_lines_testutil.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/plain_forms_testutil.h"
-#include "driver/quoted_matcher.h"
-#include "driver/substitution.h"
 #include "fuzz/fuzz_checks.h"
+#include "rewrite/quoted_matcher.h"
+#include "rewrite/substitution.h"
 #include "table/tr_factory.h"
+#include "testing/plain_forms_testutil.h"
 
 namespace {
 
