@@ -26,18 +26,14 @@
 #include "check/check_report.h"
 #include "check/check_table_rows.h"
 #include "check/rewrite_listing.h"
-#include "files/code_page.h"
 #include "files/console.h"
-#include "files/file_iterator.h"
 #include "files/string_helpers.h"
 #include "files/whole_file.h"
 #include "rewrite/substitution.h"
+#include "scan/product_folder.h"
 #include "table/tr_factory.h"
 
 namespace {
-
-const char kTableFile[] = "tr.csv";
-const char kRewriteLanguageName[] = "ru";
 
 enum TExitStatus { kNothingFound = 0, kFound = 1, kCannotRun = 2 };
 
@@ -158,12 +154,9 @@ int Run(const std::vector<std::string>& arguments) {
     Complain("can't list the folder " + Shown(folder));
     allChecked = false;
   }
-  CFileIteratorUtf8 files;
-  bool isDirectory = false;  // A folder is refused as it is read.
-  char name[kCodePageBufferSize];
-  for (char* entry = allChecked ? files.First(folder.c_str(), &isDirectory, "*.xml", name)
-                                : nullptr;
-       entry != nullptr && !report.WriteFailed(); entry = files.Next(name)) {
+  CXmlFiles files;  // A folder named *.xml is refused as it is read.
+  for (const char* entry = allChecked ? files.First(folder.c_str()) : nullptr;
+       entry != nullptr && !report.WriteFailed(); entry = files.Next()) {
     const String path = InFolder(options.folder, entry);
     String text;
     if (!ReadRegularFile(path, &text)) {

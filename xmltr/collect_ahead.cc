@@ -44,8 +44,7 @@ size_t CCollectAhead::HeldBytes(const TCollectedFile& file) {
 }
 
 bool CCollectAhead::Produce(TCollectedFile* file) {
-  bool isDirectory = false;  // Not looked at: a folder named *.xml fails to read.
-  const char* path = started_ ? files_.Next(name_) : files_.First(".", &isDirectory, "*.xml", name_);
+  const char* path = started_ ? files_.Next() : files_.First(".");
   started_ = true;
   if (path == nullptr) return false;
   file->path = path;

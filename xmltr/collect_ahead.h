@@ -10,10 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "files/code_page.h"
-#include "files/file_iterator.h"
 #include "files/string_helpers.h"
 #include "files/whole_file.h"
+#include "scan/product_folder.h"
 #include "table/tr_factory.h"
 
 // What collect mode tells of one *.xml file, in the order it tells it.
@@ -73,9 +72,8 @@ class CCollectAhead {
 
   // The thread's alone (or Next's, without a thread).
   String tableSource_;  // Emptied once its translations are read.
-  CFileIteratorUtf8 files_;
+  CXmlFiles files_;
   bool started_ = false;
-  char name_[kCodePageBufferSize];
 
   std::mutex lock_;
   std::condition_variable changed_;

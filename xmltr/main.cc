@@ -16,14 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "files/code_page.h"
-#include "files/file_iterator.h"
 #include "files/string_helpers.h"
 #include "files/whole_file.h"
 #include "log/ko_log.h"
 #include "log/log_escape.h"
 #include "log/log_startup.h"
 #include "rewrite/substitution.h"
+#include "scan/product_folder.h"
 #include "scan/tr_scanner.h"
 #include "scan/untranslated_report.h"
 #include "table/tr_factory.h"
@@ -33,10 +32,6 @@
 #include "xmltr/usage.h"
 
 namespace {
-
-const char kTableFile[] = "tr.csv";
-const char kMergedTableFile[] = "tr.tr.csv";
-const char kRewriteLanguageName[] = "ru";
 
 // Warnings about the table file named `file`, read or written.
 void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* file) {
@@ -142,11 +137,8 @@ void RewriteFile(const char* path, String* text, const TFileIdentity& asRead,
 // unless its data still wait for a slow disk (see SetStopQuery).
 void RewriteAll() {
   CWholeFileBatch rewritten;
-  CFileIteratorUtf8 files;
-  bool isDirectory = false;  // Not looked at: a folder named *.xml fails to read.
-  char name[kCodePageBufferSize];
-  for (char* path = files.First(".", &isDirectory, "*.xml", name); path != nullptr;
-       path = files.Next(name)) {
+  CXmlFiles files;
+  for (const char* path = files.First("."); path != nullptr; path = files.Next()) {
     if (StopRequested()) break;
     // A file that one waiting in the group replaces (a link to it, say) is
     // read as the files written one after the other would leave it.
