@@ -82,3 +82,27 @@ String PlainSubstitute(String text, const std::list<std::pair<String, String>>& 
   }
   return text;
 }
+
+std::string WrongPlaces(const String& text, const String& result,
+                        const std::vector<TTextChange>& changes) {
+  String rebuilt;
+  size_t original = 0;
+  for (const TTextChange& change : changes) {
+    if (change.start < original || change.end < change.start || change.start == 0 ||
+        change.end >= text.size() || change.resultStart == 0 || change.resultEnd >= result.size() ||
+        change.resultEnd < change.resultStart) {
+      return "a place out of order or bounds";
+    }
+    const char open = text[change.start - 1];
+    if ((open != '\'' && open != '"') || result[change.resultStart - 1] != open ||
+        text[change.end] != result[change.resultEnd] ||
+        (text[change.end] != '\'' && text[change.end] != '"')) {
+      return "a place not between quotes";
+    }
+    rebuilt.append(text, original, change.start - original);
+    rebuilt.append(result, change.resultStart, change.resultEnd - change.resultStart);
+    original = change.end;
+  }
+  rebuilt.append(text, original, std::string::npos);
+  return rebuilt == result ? "" : "the places give [" + rebuilt + "]";
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/string_helpers.h"
+#include "rewrite/substitution.h"
 
 // The sentences of the text's tr calls in order, repeats included: one
 // FindClosing per candidate call.
@@ -26,5 +27,12 @@ void PlainReplaceAll(String* text, const String& pattern, const String& replacem
 // The substitution as pair-by-pair ReplaceAll: for each (sentence,
 // translation) pair, 'T' becomes 'S', then "T" becomes "S".
 String PlainSubstitute(String text, const std::list<std::pair<String, String>>& pairs);
+
+// Checks the places that a substitution gives for `text`, which became
+// `result`: apart, in order, each between the same quote bytes in both texts,
+// and the result is the original with every place replaced. Empty when they
+// are right, else what is wrong.
+std::string WrongPlaces(const String& text, const String& result,
+                        const std::vector<TTextChange>& changes);
 
 #endif  // XMLTR_TESTING_PLAIN_FORMS_TESTUTIL_H_
