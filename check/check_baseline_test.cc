@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/check_output.h"
+#include "testing/cyrillic_words_testutil.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TFinding At(const char* file, size_t line, TFindingKind kind, const char* text) 
 }
 
 TEST(CheckBaselineTest, CoversRecordedFindingsByFileKindAndTextAsOftenAsRecorded) {
-  const TFinding untranslated = At("a.xml", 3, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0");
+  const TFinding untranslated = At("a.xml", 3, TFindingKind::kUntranslated, DA);
   const TFinding fresh = At("a.xml", 5, TFindingKind::kNewSentence, "New\n\"x\"\x01");
   // The baseline as --format=json writes it, figures of --stats included.
   const String json = "[\n  " + FindingJson(untranslated) + ",\n  " + FindingJson(untranslated) +
@@ -25,14 +26,14 @@ TEST(CheckBaselineTest, CoversRecordedFindingsByFileKindAndTextAsOftenAsRecorded
     bool covered;
   } kCases[] = {
       // Another line: still covered, twice as recorded, then no more.
-      {At("a.xml", 9, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0"), true},
-      {At("a.xml", 1, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0"), true},
-      {At("a.xml", 3, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0"), false},
+      {At("a.xml", 9, TFindingKind::kUntranslated, DA), true},
+      {At("a.xml", 1, TFindingKind::kUntranslated, DA), true},
+      {At("a.xml", 3, TFindingKind::kUntranslated, DA), false},
       // Escaped bytes read back to the same text.
       {At("a.xml", 5, TFindingKind::kNewSentence, "New\n\"x\"\x01"), true},
       // Another file, kind or text is not covered.
-      {At("b.xml", 3, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0"), false},
-      {At("a.xml", 3, TFindingKind::kNewSentence, "\xD0\x94\xD0\xB0"), false},
+      {At("b.xml", 3, TFindingKind::kUntranslated, DA), false},
+      {At("a.xml", 3, TFindingKind::kNewSentence, DA), false},
       {At("a.xml", 3, TFindingKind::kUntranslated, "\xD0\x94"), false},
   };
   CBaseline baseline;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "table/tr_factory.h"
+#include "testing/cyrillic_words_testutil.h"
 
 namespace {
 
@@ -83,15 +84,18 @@ TEST(CheckFindingsTest, FindsEachKindAtItsOpeningQuote) {
   table->AddSentence("Known");
   const String text =
       // Double quotes; a known and a new sentence.
-      "<a t=\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\" c=\"tr('Known')\" "
+      "<a t=\"" PRIVET
+      "\" c=\"tr('Known')\" "
       "d=\"tr('New')\"/>\n"
       // A character of two bytes first; single quotes; a call with a space
       // before its quote is both untranslated and a new sentence.
-      "\xD0\xB6 <b x='\xD0\x81\xD0\xB6' y=tr( '\xD0\x94\xD0\xB0')>\n"
+      "\xD0\xB6 <b x='\xD0\x81\xD0\xB6' y=tr( '" DA
+      "')>\n"
       // A literal over two lines.
       "<c y=\"\xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBD\n\xD0\xB4\xD0\xB2\xD0\xB0\"/>\n"
       // A Cyrillic sentence in tr("...") is no untranslated literal.
-      "<d z=tr(\"\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0\")/>\n"
+      "<d z=tr(\"" OTMENA
+      "\")/>\n"
       "</root>\n";
   std::vector<TFinding> findings;
   FindInFile("f.xml", text, *table, &findings);
@@ -99,13 +103,13 @@ TEST(CheckFindingsTest, FindsEachKindAtItsOpeningQuote) {
   for (const TFinding& f : findings) described.push_back(Describe(f));
   EXPECT_EQ(
       (std::vector<std::string>{
-          "f.xml:1:6: untranslated: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+          "f.xml:1:6: untranslated: " PRIVET,
           "f.xml:1:37: new sentence: New",
           "f.xml:2:8: untranslated: \xD0\x81\xD0\xB6",
-          "f.xml:2:19: untranslated: \xD0\x94\xD0\xB0",
-          "f.xml:2:19: new sentence: \xD0\x94\xD0\xB0",
+          "f.xml:2:19: untranslated: " DA,
+          "f.xml:2:19: new sentence: " DA,
           "f.xml:3:6: untranslated: \xD0\xBE\xD0\xB4\xD0\xB8\xD0\xBD\n\xD0\xB4\xD0\xB2\xD0\xB0",
-          "f.xml:5:9: new sentence: \xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0",
+          "f.xml:5:9: new sentence: " OTMENA,
       }),
       described);
   table->ClearForTest();

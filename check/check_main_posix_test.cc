@@ -18,6 +18,7 @@
 
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/main_testutil.h"
 
 namespace {
@@ -106,13 +107,13 @@ struct CheckPosixTest : testing::Test {
 
 TEST_F(CheckPosixTest, HostileFolderEndsAtOnceWithStatus2AndReportsTheRest) {
   WriteTestFile("tr.csv", kTable);
-  WriteTestFile("good.xml", "<a t=\"" FAIL_RU "\"/>\n</form>\n");
+  WriteTestFile("good.xml", "<a t=\"" OSHIBKA "\"/>\n</form>\n");
   ASSERT_EQ(0, mkfifo("fifo.xml", 0644));
   ASSERT_EQ(0, symlink("/dev/zero", "zero.xml"));
   // A folder whose name forges a workflow command and sets a terminal's title,
   // and a file named like a workflow command.
   ASSERT_TRUE(std::filesystem::create_directory(kForged));
-  WriteTestFile("::warning file=x,line=1::forged.xml", "<a t='" FAIL_RU "'/>\n</form>\n");
+  WriteTestFile("::warning file=x,line=1::forged.xml", "<a t='" OSHIBKA "'/>\n</form>\n");
 
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--format=json"}, {"--format=github"}, {"--format=sarif"}, {"--rewrite"}}) {
@@ -128,9 +129,9 @@ TEST_F(CheckPosixTest, HostileFolderEndsAtOnceWithStatus2AndReportsTheRest) {
                               "\\x1B]0;t\\x07.xml\n"));
     EXPECT_NE(std::string::npos, run.errors.find("xmltr-check: not everything was checked\n"));
     if (args.empty()) {
-      EXPECT_EQ("./::warning file=x,line=1::forged.xml:1:6: untranslated: \"" FAIL_RU
+      EXPECT_EQ("./::warning file=x,line=1::forged.xml:1:6: untranslated: \"" OSHIBKA
                 "\"\n"
-                "good.xml:1:6: untranslated: \"" FAIL_RU "\"\n",
+                "good.xml:1:6: untranslated: \"" OSHIBKA "\"\n",
                 run.output);
     } else if (args[0] != "--rewrite") {
       EXPECT_NE(std::string::npos, run.output.find("good.xml")) << run.output;
@@ -185,7 +186,7 @@ TEST_F(CheckPosixTest, UnlistableFolderIsStatus2) {
 TEST_F(CheckPosixTest, OutputThatCannotBeWrittenIsStatus2) {
   WriteTestFile("tr.csv", kTable);
   // An untranslated literal, and a translation rewrite mode puts back.
-  WriteTestFile("a.xml", "<a t=\"" FAIL_RU "\" u='" SOHRANIT "'/>\n</form>\n");
+  WriteTestFile("a.xml", "<a t=\"" OSHIBKA "\" u='" SOHRANIT "'/>\n</form>\n");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--format=json"}, {"--format=sarif"}, {"--rewrite"}, {"--stats"}}) {
     SCOPED_TRACE(testing::PrintToString(args));

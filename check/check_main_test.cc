@@ -9,6 +9,7 @@
 
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/json_testutil.h"
 #include "testing/json_tree_testutil.h"
 #include "testing/main_testutil.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-#define OSHIBKA "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0"
-#define OTKRYT "\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C"
 #define ZH "\xD0\xB6"
-#define DA "\xD0\x94\xD0\xB0"
-#define NET "\xD0\x9D\xD0\xB5\xD1\x82"
 
 TProgramRun RunCheck(const std::vector<std::string>& args) {
   return RunProgram(XMLTR_CHECK_BINARY, args);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/json_testutil.h"
 
 namespace {
@@ -52,8 +53,7 @@ TEST(CheckOutputTest, JsonStringsParseBackToTheirText) {
       {"1\n2\r3\t4\x01", "\"1\\n2\\r3\\t4\\u0001\"", "1\n2\r3\t4\x01"},
       // DEL and the C1 controls escaped too.
       {"\x7F\xC2\x9B\xC2\xA0", "\"\\u007F\\u009B\xC2\xA0\"", "\x7F\xC2\x9B\xC2\xA0"},
-      {"\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80", "\"\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80\"",
-       "\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80"},
+      {DA " \xF0\x9F\x98\x80", "\"" DA " \xF0\x9F\x98\x80\"", DA " \xF0\x9F\x98\x80"},
       // A byte that is not UTF-8 becomes U+FFFD.
       {"a\xFF", "\"a\xEF\xBF\xBD\"", "a\xEF\xBF\xBD"},
   };
@@ -93,14 +93,8 @@ TEST(CheckOutputTest, FindingLinesAndObjects) {
       "dir/a.xml", 3, 7, TFindingKind::kUntranslated, "\xD0\xBE\xD0\xB4\n\"x\"", ""};
   EXPECT_EQ("dir/a.xml:3:7: untranslated: \"\xD0\xBE\xD0\xB4\\n\\\"x\\\"\"\n",
             FindingLine(untranslated));
-  const TFinding rewrite{"a.xml",
-                         1,
-                         2,
-                         TFindingKind::kRewrite,
-                         "'\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C'",
-                         "'Open'"};
-  EXPECT_EQ("a.xml:1:2: '\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C' -> 'Open'\n",
-            FindingLine(rewrite));
+  const TFinding rewrite{"a.xml", 1, 2, TFindingKind::kRewrite, "'" OTKRYT "'", "'Open'"};
+  EXPECT_EQ("a.xml:1:2: '" OTKRYT "' -> 'Open'\n", FindingLine(rewrite));
 
   std::vector<JsonRecord> records;
   ASSERT_TRUE(CJsonReader::Read(
@@ -151,9 +145,9 @@ TEST(CheckOutputTest, GithubCommands) {
     const char* command;
   } kCases[] = {
       // An error with its extent: the closing quote's column.
-      {{"a.xml", 3, 7, TFindingKind::kUntranslated, "\xD0\x94\xD0\xB0", ""},
+      {{"a.xml", 3, 7, TFindingKind::kUntranslated, DA, ""},
        "::error file=a.xml,line=3,col=7,endColumn=10,title=xmltr-check untranslated::"
-       "\"\xD0\x94\xD0\xB0\"\n"},
+       "\"" DA "\"\n"},
       {{"a.xml", 1, 2, TFindingKind::kNewSentence, "New", ""},
        "::error file=a.xml,line=1,col=2,endColumn=6,title=xmltr-check new sentence::\"New\"\n"},
       // Advisory kinds; no extent for a row, nor for text over two lines.

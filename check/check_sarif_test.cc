@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/json_tree_testutil.h"
 
 namespace {
 
 TEST(CheckSarifTest, LogHoldsWhatSarif210Requires) {
-  const TFinding untranslated{"ui/a b.xml",       3, 7, TFindingKind::kUntranslated,
-                              "\xD0\x94\xD0\xB0", ""};
+  const TFinding untranslated{"ui/a b.xml", 3, 7, TFindingKind::kUntranslated, DA, ""};
   const TFinding unused{"ui/tr.csv", 9, 1, TFindingKind::kUnused, "Old", ""};
   TCheckStats stats;
   stats.languages = {{"en", 1}, {"ru", 2}};
@@ -48,7 +48,7 @@ TEST(CheckSarifTest, LogHoldsWhatSarif210Requires) {
     const char* startColumn;
     const char* endColumn;  // "" when left out.
   } kResults[] = {
-      {"untranslated", "error", "untranslated: \"\xD0\x94\xD0\xB0\"", "a%20b.xml", "3", "7", "11"},
+      {"untranslated", "error", "untranslated: \"" DA "\"", "a%20b.xml", "3", "7", "11"},
       {"unused", "warning", "unused: \"Old\"", "tr.csv", "9", "1", ""},
   };
   for (size_t k = 0; k < results.size(); ++k) {

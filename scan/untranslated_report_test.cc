@@ -7,6 +7,7 @@
 #include "files/code_page.h"
 #include "gtest/gtest.h"
 #include "log/log_startup.h"
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/log_lines_testutil.h"
 #include "testing/plain_forms_testutil.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// Cyrillic words in UTF-8 and in code page 1251.
-#define PRIVET "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"
-#define PRIVET_1251 "\xCF\xF0\xE8\xE2\xE5\xF2"
-#define MIR "\xD0\xBC\xD0\xB8\xD1\x80"
-#define MIR_1251 "\xEC\xE8\xF0"
 // Enough bytes after a literal for its closing quote to be looked at.
 #define TAIL "\n</form>\n"
 

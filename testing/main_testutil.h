@@ -10,14 +10,10 @@
 #include "files/code_page.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/log_lines_testutil.h"
 #include "testing/program_testutil.h"
 
-// Cyrillic words in UTF-8 and in code page 1251.
-#define SOHRANIT "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C"
-#define OTMENA "\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0"
-#define FAIL_RU "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0"
-#define FAIL_RU_1251 "\xCE\xF8\xE8\xE1\xEA\xE0"
 
 struct RunResult {
   int status = -1;  // The exit status, or -1 when the program did not exit.
@@ -61,12 +57,12 @@ struct MainTest : testing::Test {
 // tr.tr.csv, and the lines it then prints: the failure, and the rest of the
 // run as usual.
 inline const char kCollectedFile[] =
-    "<form caption=\"tr('Save')\" title=\"" FAIL_RU "\">\n</form>\n";
+    "<form caption=\"tr('Save')\" title=\"" OSHIBKA "\">\n</form>\n";
 inline const LogLines kMergedTableNotSavedLines = {
     {kLogMessage, "Start"},
     {kLogMessage, "Process a.xml"},
     {kLogMessage, "New message: \"Save\""},
-    {kLogError, FAIL_RU_1251},
+    {kLogError, OSHIBKA_1251},
     {kLogError, "Can't save tr.tr.csv"},
     {kLogError, "has 1 not tr"},
     {kLogMessage, "Total 3 sentences (0 added)"},

@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "scan/tr_scanner.h"
 #include "table/tr_factory.h"
+#include "testing/cyrillic_words_testutil.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(CollectAheadTest, ThreadHandsOutWhatTheFilesReadInTurnGive) {
   dir.CreateAndEnter("xmltr-collect-ahead");
   for (int i = 0; i < 30; ++i) {
     std::string text = "<a t=\"tr('Kept')\" u=\"tr('New " + std::to_string(i % 7) + "')\"/>";
-    if (i % 5 == 0) text += "<b v=\"\xD0\x94\xD0\xB0\"/>";  // Untranslated "Да".
+    if (i % 5 == 0) text += "<b v=\"" DA "\"/>";  // Untranslated "Да".
     if (i == 12) text += std::string(17 << 20, ' ') + "tr('After the padding')";
     WriteTestFile("f" + std::to_string(100 + i) + ".xml", text + "\n<end/>\n");
   }

@@ -20,6 +20,7 @@
 
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/main_testutil.h"
 
 namespace {
@@ -586,7 +587,7 @@ TEST_F(MainTest, ClosedOutputPipeDoesNotStopTheRewrite) {
 TEST_F(MainTest, NamesAndTextsPrintTheirControlsEscaped) {
   WriteTestFile("tr.csv", kTable);
   WriteTestFile("b\x1b[1A\x1b[2K\r X.xml", "tr('Two\nlines\x1b[2J')\n");
-  WriteTestFile("c\x1b]2;title\a.xml", "<a t='" FAIL_RU "\x1b]2;t\a'/>      \n");
+  WriteTestFile("c\x1b]2;title\a.xml", "<a t='" OSHIBKA "\x1b]2;t\a'/>      \n");
   WriteTestFile("d\n         tr: [ !!err] Can't save e.xml", "");
 
   const RunResult run = RunXmltr(kCollect);
@@ -597,7 +598,7 @@ TEST_F(MainTest, NamesAndTextsPrintTheirControlsEscaped) {
                 {kLogMessage, "New message: \"Two"},
                 {kLogOff, "lines\\x1b[2J\""},
                 {kLogMessage, "Process c\\x1b]2;title\\a.xml"},
-                {kLogError, Cp1251(FAIL_RU) + "\\x1b]2;t\\a"},
+                {kLogError, Cp1251(OSHIBKA) + "\\x1b]2;t\\a"},
                 {kLogMessage, "Process d\\n         tr: [ !!err] Can't save e.xml"},
                 {kLogWarning, "Can't keep \"Two"},
                 {kLogOff, "lines\\x1b[2J\" in tr.tr.csv"},

@@ -7,6 +7,7 @@
 
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "testing/cyrillic_words_testutil.h"
 #include "testing/main_testutil.h"
 
 namespace {
@@ -18,7 +19,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 TEST_F(MainTest, CollectModeGathersSentencesReportsTextAndWritesMergedTable) {
   WriteTestFile("tr.csv", kTable);
-  const std::string a = "<form caption=\"tr('Save')\" title=\"" FAIL_RU
+  const std::string a = "<form caption=\"tr('Save')\" title=\"" OSHIBKA
                         "\">\n"
                         "  <button caption=\"tr('Open')\"/>\n"
                         "</form>\n";
@@ -37,7 +38,7 @@ TEST_F(MainTest, CollectModeGathersSentencesReportsTextAndWritesMergedTable) {
                 {kLogMessage, "Process a.xml"},
                 {kLogMessage, "New message: \"Save\""},
                 {kLogMessage, "New message: \"Open\""},
-                {kLogError, FAIL_RU_1251},
+                {kLogError, OSHIBKA_1251},
                 {kLogMessage, "Process b.xml"},
                 {kLogMessage, "New message: \"Open\""},
                 {kLogMessage, "New message: \"Close\""},
