@@ -5,13 +5,14 @@
 #include "gtest/gtest.h"
 #include "log/ko_log.h"
 #include "log/log_registry.h"
+#include "testing/stdout_capture_testutil.h"
 
 namespace {
 
 std::string Printed(unsigned level, const char* text) {
-  testing::internal::CaptureStdout();
+  CStdoutCapture capture;
   LogPrint(trLog, level, "%s", text);
-  return testing::internal::GetCapturedStdout();
+  return capture.Finish();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "table/tr_factory.h"
 #include "testing/log_lines_testutil.h"
 #include "testing/plain_forms_testutil.h"
+#include "testing/stdout_capture_testutil.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ struct TrScannerTest : testing::Test {
 
   // The sentences ScanTrCalls hands to AddMessage, read back from the log.
   static std::vector<std::string> Scan(const std::string& text) {
-    testing::internal::CaptureStdout();
+    CStdoutCapture capture;
     ScanTrCalls(text);
     std::vector<std::string> sentences;
-    for (const auto& line : ParseLogLines(testing::internal::GetCapturedStdout())) {
+    for (const auto& line : ParseLogLines(capture.Finish())) {
       const std::string kHead = "New message: \"";
       if (line.first != kLogMessage || line.second.compare(0, kHead.size(), kHead) != 0 ||
           line.second.back() != '"') {

@@ -10,6 +10,7 @@
 #include "testing/cyrillic_words_testutil.h"
 #include "testing/log_lines_testutil.h"
 #include "testing/plain_forms_testutil.h"
+#include "testing/stdout_capture_testutil.h"
 
 namespace {
 
@@ -26,10 +27,10 @@ struct UntranslatedReportTest : testing::Test {
 
   // The texts ReportUntranslated prints, each checked to be an error line.
   static std::vector<std::string> Report(const std::string& text) {
-    testing::internal::CaptureStdout();
+    CStdoutCapture capture;
     ReportUntranslated(text);
     std::vector<std::string> reported;
-    for (const auto& line : ParseLogLines(testing::internal::GetCapturedStdout())) {
+    for (const auto& line : ParseLogLines(capture.Finish())) {
       reported.push_back(line.first == kLogError ? line.second : "<not an error: " + line.second);
     }
     return reported;
