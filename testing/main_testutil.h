@@ -14,6 +14,14 @@
 #include "testing/log_lines_testutil.h"
 #include "testing/program_testutil.h"
 
+// The log lines of a rewrite run: "Start", then `middle`, then the total of
+// a table of `sentences` sentences, to which rewrite mode adds none.
+inline LogLines RewriteLines(size_t sentences, const LogLines& middle) {
+  LogLines lines = {{kLogMessage, "Start"}};
+  lines.insert(lines.end(), middle.begin(), middle.end());
+  lines.push_back({kLogMessage, "Total " + std::to_string(sentences) + " sentences (0 added)"});
+  return lines;
+}
 
 struct RunResult {
   int status = -1;  // The exit status, or -1 when the program did not exit.

@@ -185,13 +185,9 @@ TEST_F(MainTest, FailedWriteBackIsReportedAndTheWalkGoesOn) {
   limits.fileSize = 1024;
   const Finished run = FinishXmltr(StartXmltr(kRewrite, limits));
   EXPECT_TRUE(ExitedWithZero(run)) << run.status;
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process big.xml"},
-                {kLogError, "Can't save big.xml"},
-                {kLogMessage, "Process z.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process big.xml"},
+                             {kLogError, "Can't save big.xml"},
+                             {kLogMessage, "Process z.xml"}}),
             run.lines);
   EXPECT_EQ(before, ReadTestFile("big.xml"));
   EXPECT_EQ("<form caption='Save'/>\n", ReadTestFile("z.xml"));
@@ -377,12 +373,7 @@ TEST_F(MainTest, LinkToNothingIsSkippedLikeAFolder) {
 
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "Loading c.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process a.xml"}, {kLogMessage, "Loading c.xml"}}),
             run.lines);
   EXPECT_EQ((std::vector<std::string>{"a.xml", "c.xml", "tr.csv", "tr.tr.csv"}), FolderNames("."));
 }
@@ -396,12 +387,7 @@ TEST_F(MainTest, ReadOnlyTargetIsRewrittenAndKeepsItsBits) {
 
   const RunResult run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
-            run.lines);
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process a.xml"}}), run.lines);
   EXPECT_EQ("<a caption='Save'/>\n", ReadTestFile("a.xml"));
   struct stat status;
   ASSERT_EQ(0, stat("a.xml", &status));

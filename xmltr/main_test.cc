@@ -92,13 +92,9 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
 
     const RunResult run = RunXmltr(args);
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ((LogLines{
-                  {kLogMessage, "Start"},
-                  {kLogMessage, "Process a.xml"},
-                  {kLogMessage, "Process \xD1\x84.xml"},
-                  {kLogMessage, "Total 3 sentences (0 added)"},
-              }),
-              run.lines);
+    EXPECT_EQ(
+        RewriteLines(3, {{kLogMessage, "Process a.xml"}, {kLogMessage, "Process \xD1\x84.xml"}}),
+        run.lines);
     EXPECT_EQ(after, ReadTestFile("a.xml"));
     // A file that nothing changed is written back all the same.
     EXPECT_EQ("<form/>\n", ReadTestFile("\xD1\x84.xml"));
@@ -188,8 +184,7 @@ TEST_F(MainTest, FolderWithoutXmlFiles) {
 
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{{kLogMessage, "Start"}, {kLogMessage, "Total 3 sentences (0 added)"}}),
-            run.lines);
+  EXPECT_EQ(RewriteLines(3, {}), run.lines);
 }
 
 TEST_F(MainTest, TableWithoutRuGainsAnEmptyRuColumn) {
@@ -212,12 +207,7 @@ TEST_F(MainTest, TableWithoutRuGainsAnEmptyRuColumn) {
   const uint64_t identity = FileIdentity("a.xml");
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "Total 1 sentences (0 added)"},
-            }),
-            run.lines);
+  EXPECT_EQ(RewriteLines(1, {{kLogMessage, "Process a.xml"}}), run.lines);
   EXPECT_EQ(a, ReadTestFile("a.xml"));
   EXPECT_NE(identity, FileIdentity("a.xml"));  // Written back unchanged.
 }
@@ -245,13 +235,9 @@ TEST_F(MainTest, EntryThatCannotBeReadIsSkipped) {
 
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogMessage, "Loading b.xml"},
-                {kLogMessage, "Process d.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process a.xml"},
+                             {kLogMessage, "Loading b.xml"},
+                             {kLogMessage, "Process d.xml"}}),
             run.lines);
   EXPECT_EQ((std::vector<std::string>{"c.xml"}), FolderNames("b.xml"));
 }
@@ -266,12 +252,7 @@ TEST_F(MainTest, LongestNamesAreRewritten) {
 
   const RunResult run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process " + longName},
-                {kLogMessage, "Process z.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process " + longName}, {kLogMessage, "Process z.xml"}}),
             run.lines);
   EXPECT_EQ("<form caption='Save'/>\n", ReadTestFile(longName));
   EXPECT_EQ("<form caption='Save'/>\n", ReadTestFile("z.xml"));
@@ -306,13 +287,9 @@ TEST_F(MainTest, NamesBeyondAsciiAreReadAndWrittenUnderTheirOwnNames) {
   const uint64_t identity = FileIdentity(chinese);
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process " + cyrillic},
-                {kLogMessage, "Process " + chinese},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
-            run.lines);
+  EXPECT_EQ(
+      RewriteLines(3, {{kLogMessage, "Process " + cyrillic}, {kLogMessage, "Process " + chinese}}),
+      run.lines);
   EXPECT_EQ("<a caption='Save' title=\"tr('Two')\"/>\n", ReadTestFile(chinese));
   EXPECT_NE(identity, FileIdentity(chinese));
   EXPECT_EQ((std::vector<std::string>{"tr.csv", "tr.tr.csv", cyrillic, chinese}), FolderNames("."));
@@ -420,13 +397,9 @@ TEST_F(MainTest, BundledExample) {
 
   run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process about_dialog.xml"},
-                {kLogMessage, "Process main_window.xml"},
-                {kLogMessage, "Process settings_dialog.xml"},
-                {kLogMessage, "Total 9 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(9, {{kLogMessage, "Process about_dialog.xml"},
+                             {kLogMessage, "Process main_window.xml"},
+                             {kLogMessage, "Process settings_dialog.xml"}}),
             run.lines);
   EXPECT_EQ(Replaced(about, "tr('Закрыть')", "tr('Close')"), ReadTestFile("about_dialog.xml"));
   EXPECT_EQ(mainWindow, ReadTestFile("main_window.xml"));

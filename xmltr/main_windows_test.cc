@@ -35,13 +35,9 @@ TEST_F(MainTest, ReadOnlyTargetIsLeftUntouchedAndReported) {
 
   const RunResult run = RunXmltr(kRewrite);
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process a.xml"},
-                {kLogError, "Can't save a.xml"},
-                {kLogMessage, "Process b.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process a.xml"},
+                             {kLogError, "Can't save a.xml"},
+                             {kLogMessage, "Process b.xml"}}),
             run.lines);
   EXPECT_EQ(before, ReadTestFile("a.xml"));
   EXPECT_EQ(identity, FileIdentity("a.xml"));
@@ -81,12 +77,7 @@ TEST_F(MainTest, DeviceNamesAreReadAndRewrittenLikeAnyFile) {
   const std::string before = "<a caption='" SOHRANIT "'/>\n";
   ASSERT_TRUE(WriteFullTestFile("aux.xml", before));
   ASSERT_TRUE(WriteFullTestFile("nul.xml", before));
-  EXPECT_EQ((LogLines{
-                {kLogMessage, "Start"},
-                {kLogMessage, "Process aux.xml"},
-                {kLogMessage, "Process nul.xml"},
-                {kLogMessage, "Total 3 sentences (0 added)"},
-            }),
+  EXPECT_EQ(RewriteLines(3, {{kLogMessage, "Process aux.xml"}, {kLogMessage, "Process nul.xml"}}),
             RunXmltr(kRewrite).lines);
   for (const char* name : {"aux.xml", "nul.xml"}) {
     EXPECT_EQ("<a caption='Save'/>\n", ReadFullTestFile(name)) << name;
