@@ -23,7 +23,7 @@ struct TTextChange {
 };
 
 // The language whose translations rewrite mode puts back to their sentences
-// ("ru"); set by the driver before the first file.
+// ("ru"); set by the program before the first file.
 extern TTrLanguage* rewriteLanguage;
 
 // Replaces, in place, every quoted translation of rewriteLanguage ('T' or
