@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/quoted_matcher.h"
-#include "driver/substitution.h"
 #include "files/string_helpers.h"
+#include "rewrite/quoted_matcher.h"
+#include "rewrite/substitution.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // columns of places.
 #include <string>
 
-#include "driver/check_findings.h"
-#include "driver/check_output.h"
+#include "check/check_findings.h"
+#include "check/check_output.h"
 #include "fuzz/fuzz_checks.h"
 
 namespace {

@@ -1,60 +1,17 @@
 #include "fuzz/log_capture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "driver/log_lines_testutil.h"
 #include "fuzz/fuzz_checks.h"
 #include "log/log_levels.h"
+#include "testing/log_lines_testutil.h"
 
 namespace {
 
 // The longest message a log line holds.
 constexpr size_t kLongestMessage = 14486;
-
-// One scratch file for the whole process, emptied for every capture.
-int ScratchFile() {
-  static FILE* file = std::tmpfile();
-  if (file == nullptr) {
-    std::perror("tmpfile");
-    std::abort();
-  }
-  return fileno(file);
-}
-
-}  // namespace
-
-CStdoutCapture::CStdoutCapture() {
-  const int scratch = ScratchFile();
-  std::fflush(stdout);
-  if (ftruncate(scratch, 0) != 0 || lseek(scratch, 0, SEEK_SET) != 0) std::abort();
-  saved_ = dup(STDOUT_FILENO);
-  if (saved_ < 0 || dup2(scratch, STDOUT_FILENO) < 0) std::abort();
-}
-
-CStdoutCapture::~CStdoutCapture() { Finish(); }
-
-std::string CStdoutCapture::Finish() {
-  if (saved_ < 0) return "";
-  std::fflush(stdout);
-  dup2(saved_, STDOUT_FILENO);
-  close(saved_);
-  saved_ = -1;
-  std::string output;
-  char buffer[65536];
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(ScratchFile(), buffer, sizeof buffer, at);
-    if (got <= 0) break;
-    output.append(buffer, static_cast<size_t>(got));
-    at += got;
-  }
-  return output;
-}
-
-namespace {
 
 // The length of the head of the line at `at` in `output`, or 0 when no
 // line of the channel "tr" at the level of `prefix` starts there.

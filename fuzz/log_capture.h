@@ -9,20 +9,7 @@
 #include <vector>
 
 #include "log/log_escape.h"
-
-// Sends standard output to a scratch file until Finish(), which puts it back
-// and returns what was written. One at a time.
-class CStdoutCapture {
- public:
-  CStdoutCapture();
-  CStdoutCapture(const CStdoutCapture&) = delete;
-  CStdoutCapture& operator=(const CStdoutCapture&) = delete;
-  ~CStdoutCapture();
-  std::string Finish();
-
- private:
-  int saved_ = -1;
-};
+#include "testing/stdout_capture_testutil.h"  // CStdoutCapture, for the checks.
 
 // `message` as the log prints it: cut to the log's buffer, then its terminal
 // controls escaped as the log escapes them, within the same buffer.

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/log_startup.h"
-#include "driver/plain_forms_testutil.h"
-#include "driver/tr_scanner.h"
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/log_capture.h"
 #include "log/log_levels.h"
+#include "log/log_startup.h"
+#include "scan/tr_scanner.h"
 #include "table/tr_factory.h"
+#include "testing/plain_forms_testutil.h"
 
 std::string CheckScanner(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/plain_forms_testutil.h"
-#include "driver/quoted_matcher.h"
-#include "driver/substitution.h"
 #include "fuzz/fuzz_checks.h"
+#include "rewrite/quoted_matcher.h"
+#include "rewrite/substitution.h"
 #include "table/tr_factory.h"
+#include "testing/plain_forms_testutil.h"
 
 namespace {
 
@@ -48,31 +48,6 @@ class CInputReader {
 };
 
 String Quote(char quote, const String& text) { return quote + text + quote; }
-
-// Empty when `changes` are apart, in order, each between the same quote byte
-// in both texts, and make `result` from `text`; else what is wrong.
-std::string WrongPlaces(const String& text, const String& result,
-                        const std::vector<TTextChange>& changes) {
-  String rebuilt;
-  size_t original = 0;
-  for (const TTextChange& change : changes) {
-    if (change.start < original || change.end < change.start || change.start == 0 ||
-        change.end >= text.size() || change.resultStart == 0 || change.resultEnd >= result.size() ||
-        change.resultEnd < change.resultStart) {
-      return "a place out of order or bounds";
-    }
-    const char open = text[change.start - 1];
-    if ((open != '\'' && open != '"') || result[change.resultStart - 1] != open ||
-        text[change.end] != result[change.resultEnd]) {
-      return "a place not between quotes";
-    }
-    rebuilt.append(text, original, change.start - original);
-    rebuilt.append(result, change.resultStart, change.resultEnd - change.resultStart);
-    original = change.end;
-  }
-  rebuilt.append(text, original, std::string::npos);
-  return rebuilt == result ? "" : "the places give " + Printable(rebuilt);
-}
 
 }  // namespace
 
@@ -128,7 +103,7 @@ std::string CheckSubstitution(const uint8_t* data, size_t size) {
       matcher.Apply(&tracked, way, &changes);
       if (tracked != expected) return where + ", listing its places: a different result";
       const std::string wrong = WrongPlaces(text, expected, changes);
-      if (!wrong.empty()) return where + ": " + wrong;
+      if (!wrong.empty()) return where + ": " + Printable(wrong);
     }
   }
 

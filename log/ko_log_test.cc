@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "log/log_platform.h"
 #include "log/log_registry.h"
+#include "testing/stdout_capture_testutil.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ struct KoLogTest : testing::Test {
   // What printing does on standard output.
   template <typename... Args>
   std::string Printed(unsigned level, const char* format, Args... args) {
-    testing::internal::CaptureStdout();
+    CStdoutCapture capture;
     LogPrint(*channel, level, format, args...);
-    return testing::internal::GetCapturedStdout();
+    return capture.Finish();
   }
   std::string PrintedAfterMs(unsigned ms, unsigned level, const char* text) {
     fakeNow += ms * 1000u;
@@ -151,9 +152,9 @@ TEST(LogPlatformTest, ThreadIdIsEachThreadsOwn) {
 TEST_F(KoLogTest, PrintsNothingBeforeItsSettingsApply) {
   CKoLog* fresh = new CKoLog("fresh", &registry);
   EXPECT_EQ(kLogOff, fresh->minLevel);
-  testing::internal::CaptureStdout();
+  CStdoutCapture capture;
   LogPrint(*fresh, kLogFatal, "dropped");
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("", capture.Finish());
 }
 
 TEST_F(KoLogTest, MessagesAndAboveReachTheConsole) {
@@ -248,9 +249,9 @@ TEST_F(KoLogTest, LongMessageIsCut) {
   std::string prefix = "        tr: [   msg] ";
   EXPECT_EQ(prefix + std::string(14486, 'x') + "\n", Printed(kLogMessage, "%s", text.c_str()));
   // Printed without an argument list, the format text is cut alike.
-  testing::internal::CaptureStdout();
+  CStdoutCapture capture;
   channel->Print(kLogMessage, text.c_str(), nullptr);
-  EXPECT_EQ(prefix + std::string(14486, 'x') + "\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(prefix + std::string(14486, 'x') + "\n", capture.Finish());
 }
 
 TEST_F(KoLogTest, IntervalCountsDroppedLines) {
@@ -302,14 +303,14 @@ TEST_F(KoLogTest, FilterSearchesTheLine) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expression);
     channel->SetFilter(std::make_shared<const std::regex>(c.expression));
-    testing::internal::CaptureStdout();
+    CStdoutCapture capture;
     if (c.withArguments) {
       LogPrint(*channel, kLogMessage, "Process %s", "a.xml");
     } else {
       channel->Print(kLogMessage, "Process a.xml", nullptr);
     }
     EXPECT_EQ(c.printed ? "        tr: [   msg] Process a.xml\n" : "",
-              testing::internal::GetCapturedStdout());
+              capture.Finish());
   }
 }
 
@@ -454,9 +455,9 @@ TEST(KoLogStartTest, ProcessChannelsSilentUntilConfigured) {
   for (const CKoLog* channel : CKoLogs::registry->channels) {
     EXPECT_EQ(kLogOff, channel->minLevel) << channel->name;
   }
-  testing::internal::CaptureStdout();
+  CStdoutCapture capture;
   LogPrint(trLog, kLogFatal, "dropped");
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("", capture.Finish());
   EXPECT_LE(CKoLog::logStatic.startTime, LogSystemTimeUs());
 }
 

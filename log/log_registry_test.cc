@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "log/ko_log.h"
+#include "testing/stdout_capture_testutil.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ TEST(LogRegistryTest, LongNameWidensTheTitle) {
 
   channel->outputs[0].flags = kLogColumnTitle | kLogColumnLevel;
   channel->ApplySettings();
-  testing::internal::CaptureStdout();
+  CStdoutCapture capture;
   LogPrint(*channel, kLogMessage, "x");
-  EXPECT_EQ("            tr: [   msg] x\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("            tr: [   msg] x\n", capture.Finish());
 }
 
 TEST(LogRegistryTest, TakeFirstHandsOverInOrder) {

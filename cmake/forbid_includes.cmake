@@ -1,0 +1,20 @@
+# Run by xmltr_forbid_includes(): fails when one of SOURCES includes a header
+# of a FORBIDDEN folder, then leaves the STAMP file. Both lists are
+# comma-separated.
+string(REPLACE "," ";" forbidden "${FORBIDDEN}")
+string(REPLACE "," ";" sources "${SOURCES}")
+set(failed FALSE)
+foreach(source ${sources})
+  file(STRINGS ${source} lines REGEX "^#include \"")
+  foreach(line ${lines})
+    foreach(folder ${forbidden})
+      if(line MATCHES "^#include \"${folder}/")
+        message(SEND_ERROR "${source}: ${line}: this folder may not use ${folder}/")
+        set(failed TRUE)
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(NOT failed)
+  file(TOUCH ${STAMP})
+endif()

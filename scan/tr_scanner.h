@@ -1,0 +1,35 @@
+#ifndef XMLTR_SCAN_TR_SCANNER_H_
+#define XMLTR_SCAN_TR_SCANNER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "files/string_helpers.h"
+
+// Sentences that AddMessage found new to the table in this run.
+extern int32_t addedCount;
+
+// Finds every tr('...') / tr("...") call in the text and hands its sentence
+// to AddMessage.
+void ScanTrCalls(const String& text);
+
+// ScanTrCalls in two halves, which may run in different threads, one after
+// the other: AddTrCalls adds the sentences to the table and counts the new
+// ones, and leaves them in *sentences, in order, as they stand in the text;
+// PrintNewMessages logs them.
+void AddTrCalls(const String& text, std::vector<std::string_view>* sentences);
+void PrintNewMessages(const std::vector<std::string_view>& sentences);
+
+// The calls ScanTrCalls finds, in the order it finds them, each as the offset
+// of its opening quote and the sentence it adds (cut at the first NUL);
+// nothing is added or logged.
+void ForEachTrCall(const String& text,
+                   const std::function<void(size_t quote, const String& sentence)>& visit);
+
+// Adds a sentence to the table, counts it when new, and logs it.
+void AddMessage(const String& sentence);
+
+#endif  // XMLTR_SCAN_TR_SCANNER_H_
