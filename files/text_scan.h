@@ -62,6 +62,7 @@ inline constexpr TClosingTokens kClosingTokens;
 //   quote  -  '  '  '  -  -  -
 //   ()     1  1  1  1  1  0  0
 //   Step   .  .  .  .  .  .  closes
+//
 // Code that keeps several searches in one pass (see CClosingSearches in
 // driver/tr_scanner.cc) uses the byte classes and quote moves alone: Lex()
 // and NextQuote(). Tested by files/text_scan_test.cc, and through every user
@@ -156,7 +157,7 @@ class CClosingGrammar {
 
  private:
   char target_;
-  bool escaped_ = false;  // The byte before escapes the next quote.
+  bool escaped_ = false;  // The byte before is a backslash that escapes.
   TQuote quote_ = kOutside;
   int64_t depths_[3] = {0, 0, 0};  // (), {}, []; wide enough for any text in memory.
   int64_t owed_ = 0;
