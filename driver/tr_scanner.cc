@@ -44,8 +44,6 @@ size_t FindCallEnd(const char* data, size_t start, size_t limit) {
   for (size_t i = start; i < limit; ++i) {
     switch (grammar.Step(data[i])) {
       case CClosingGrammar::kGoesOn:
-        // A search owing ")" for a NUL can only end without a result.
-        if (grammar.Owes()) return kNone;
         break;
       case CClosingGrammar::kCloses:
         return i;

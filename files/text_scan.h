@@ -54,8 +54,8 @@ inline constexpr TClosingTokens kClosingTokens;
 //
 // A NUL outside quotes and brackets (FindClosing meets one only with an
 // explicit end) is owed a target of its own: the next target there settles
-// the debt instead of closing. For ')' that target still closes a bracket,
-// so an owing search for a closing bracket can only break or run out.
+// the debt instead of closing. A closing bracket as the target would still
+// close a bracket, below 0, so for one such a NUL breaks the search at once.
 //
 // Searching "('a)'),x" for ',':
 //   byte   (  '  a  )  '  )  ,
@@ -74,7 +74,11 @@ class CClosingGrammar {
   enum TQuote : uint8_t { kOutside, kInDouble, kInSingle };
   using TToken = TClosingToken;
 
-  explicit CClosingGrammar(char target) : target_(target) {}
+  explicit CClosingGrammar(char target)
+      : target_(target),
+        plainTarget_(kClosingTokens.token[static_cast<unsigned char>(target)] == TToken::kOther
+                         ? static_cast<unsigned char>(target)
+                         : -1) {}
 
   // The token of `c`, and whether it escapes the byte after it: `*escaped`
   // says whether the byte before escapes `c`, and is updated to the same for
@@ -103,6 +107,12 @@ class CClosingGrammar {
   }
 
   TResult Step(char c) {
+    // Most bytes only clear a pending escape.
+    if (kClosingTokens.token[static_cast<unsigned char>(c)] == TToken::kOther &&
+        static_cast<unsigned char>(c) != plainTarget_) {
+      escaped_ = false;
+      return kGoesOn;
+    }
     const TToken token = Lex(c, &escaped_);
     if (c == target_ && Level()) {
       if (owed_ == 0) return kCloses;
@@ -140,7 +150,10 @@ class CClosingGrammar {
         if (--depths_[2] < 0) return kBreaks;
         break;
       case TToken::kNul:
-        if (Level()) ++owed_;
+        if (!Level()) break;
+        // The target that pays for it would close a bracket below 0.
+        if (target_ == ')' || target_ == '}' || target_ == ']') return kBreaks;
+        ++owed_;
         break;
       default:
         break;
@@ -152,11 +165,10 @@ class CClosingGrammar {
   bool Level() const {
     return quote_ == kOutside && depths_[0] == 0 && depths_[1] == 0 && depths_[2] == 0;
   }
-  // Whether a NUL is still owed a target.
-  bool Owes() const { return owed_ != 0; }
 
  private:
   char target_;
+  int plainTarget_;       // The target when it is otherwise a kOther byte, else -1.
   bool escaped_ = false;  // The byte before is a backslash that escapes.
   TQuote quote_ = kOutside;
   int64_t depths_[3] = {0, 0, 0};  // (), {}, []; wide enough for any text in memory.

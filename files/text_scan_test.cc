@@ -60,33 +60,34 @@ TEST(TextScanTest, FindClosingStaysInItsRange) {
 }
 
 // Byte by byte, as the code that runs its own searches sees it: where a
-// search breaks rather than runs out, and whether it stands on its level or
-// owes a target once the text is used up.
+// search breaks rather than runs out, and whether it stands on its level
+// once the text is used up.
 TEST(TextScanTest, ClosingGrammarStepsByteByByte) {
   static const struct {
     std::string text;
     char target;
     const char* steps;  // Per byte: '.' goes on, 'c' closes, 'b' breaks.
     bool level;         // After the text, when every step went on.
-    bool owes;
   } kCases[] = {
-      {"a(b)c)", ')', ".....c", false, false},
+      {"a(b)c)", ')', ".....c", false},
       // Open quotes and brackets leave the level; closed ones come back to it.
-      {"(a", ',', "..", false, false},
-      {"'a", ',', "..", false, false},
-      {"\"(\"", ',', "...", true, false},
-      {"[{}]", ',', "....", true, false},
+      {"(a", ',', "..", false},
+      {"'a", ',', "..", false},
+      {"\"(\"", ',', "...", true},
+      {"[{}]", ',', "....", true},
       // An escaped quote opens nothing; an escaped backslash escapes nothing.
-      {"\\'", ',', "..", true, false},
-      {"\\\\'", ',', "...", false, false},
+      {"\\'", ',', "..", true},
+      {"\\\\'", ',', "...", false},
       // A closing bracket with no opening one breaks, unless quoted.
-      {"a]b", ',', ".b", false, false},
-      {"'}'", ',', "...", true, false},
-      // A NUL on the level owes a target; one inside brackets does not.
-      {"a\0"s, ',', "..", true, true},
-      {"a\0,"s, ',', "...", true, false},
-      {"(\0)"s, ',', "...", true, false},
-      {"\0)"s, ')', ".b", false, false},
+      {"a]b", ',', ".b", false},
+      {"'}'", ',', "...", true},
+      // A NUL on the level takes the next target there; one inside brackets
+      // or quotes does not. For a closing bracket it breaks the search at once.
+      {"a\0,,"s, ',', "...c", false},
+      {"(\0),"s, ',', "...c", false},
+      {"'\0',"s, ',', "...c", false},
+      {"a\0)"s, ')', ".b", false},
+      {"(\0))"s, ')', "...c", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -102,6 +103,5 @@ TEST(TextScanTest, ClosingGrammarStepsByteByByte) {
     EXPECT_EQ(c.steps, steps);
     if (steps.find_first_not_of('.') != std::string::npos) continue;
     EXPECT_EQ(c.level, grammar.Level());
-    EXPECT_EQ(c.owes, grammar.Owes());
   }
 }
