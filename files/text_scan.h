@@ -113,6 +113,17 @@ class CClosingGrammar {
       escaped_ = false;
       return kGoesOn;
     }
+    return StepSpecial(c);
+  }
+
+  // Outside quotes and brackets, where the target closes the search.
+  bool Level() const {
+    return quote_ == kOutside && depths_[0] == 0 && depths_[1] == 0 && depths_[2] == 0;
+  }
+
+ private:
+  // Step for the target and the bytes of the grammar.
+  TResult StepSpecial(char c) {
     const TToken token = Lex(c, &escaped_);
     if (c == target_ && Level()) {
       if (owed_ == 0) return kCloses;
@@ -161,12 +172,6 @@ class CClosingGrammar {
     return kGoesOn;
   }
 
-  // Outside quotes and brackets, where the target closes the search.
-  bool Level() const {
-    return quote_ == kOutside && depths_[0] == 0 && depths_[1] == 0 && depths_[2] == 0;
-  }
-
- private:
   char target_;
   int plainTarget_;       // The target when it is otherwise a kOther byte, else -1.
   bool escaped_ = false;  // The byte before is a backslash that escapes.
