@@ -58,3 +58,50 @@ TEST(TextScanTest, FindClosingStaysInItsRange) {
   EXPECT_EQ(text + 2, FindClosing(')', text, text + 3));
   EXPECT_EQ(nullptr, FindClosing(')', nullptr, nullptr));
 }
+
+// Byte by byte, as the code that runs its own searches sees it: where a
+// search breaks rather than runs out, and whether it stands on its level
+// once the text is used up.
+TEST(TextScanTest, ClosingGrammarStepsByteByByte) {
+  static const struct {
+    std::string text;
+    char target;
+    const char* steps;  // Per byte: '.' goes on, 'c' closes, 'b' breaks.
+    bool level;         // After the text, when every step went on.
+  } kCases[] = {
+      {"a(b)c)", ')', ".....c", false},
+      // Open quotes and brackets leave the level; closed ones come back to it.
+      {"(a", ',', "..", false},
+      {"'a", ',', "..", false},
+      {"\"(\"", ',', "...", true},
+      {"[{}]", ',', "....", true},
+      // An escaped quote opens nothing; an escaped backslash escapes nothing.
+      {"\\'", ',', "..", true},
+      {"\\\\'", ',', "...", false},
+      // A closing bracket with no opening one breaks, unless quoted.
+      {"a]b", ',', ".b", false},
+      {"'}'", ',', "...", true},
+      // A NUL on the level takes the next target there; one inside brackets
+      // or quotes does not. For a closing bracket it breaks the search at once.
+      {"a\0,,"s, ',', "...c", false},
+      {"(\0),"s, ',', "...c", false},
+      {"'\0',"s, ',', "...c", false},
+      {"a\0)"s, ')', ".b", false},
+      {"(\0))"s, ')', "...c", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    CClosingGrammar grammar(c.target);
+    std::string steps;
+    for (char byte : c.text) {
+      const CClosingGrammar::TResult result = grammar.Step(byte);
+      steps += result == CClosingGrammar::kCloses   ? 'c'
+               : result == CClosingGrammar::kBreaks ? 'b'
+                                                    : '.';
+      if (result != CClosingGrammar::kGoesOn) break;
+    }
+    EXPECT_EQ(c.steps, steps);
+    if (steps.find_first_not_of('.') != std::string::npos) continue;
+    EXPECT_EQ(c.level, grammar.Level());
+  }
+}

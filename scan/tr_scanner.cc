@@ -40,53 +40,15 @@ constexpr size_t kUndecided = kNone - 1;
 // `limit` only: the offset of the closing ")", kNone, or kUndecided when the
 // search reaches `limit` first.
 size_t FindCallEnd(const char* data, size_t start, size_t limit) {
-  int64_t depths[3] = {0, 0, 0};  // (), {}, []
-  bool inDouble = false;
-  bool inSingle = false;
-  bool escaped = false;  // The previous byte is a backslash that escapes.
+  CClosingGrammar grammar(')');
   for (size_t i = start; i < limit; ++i) {
-    const char c = data[i];
-    if (!kClosingSearchBytes.special[static_cast<unsigned char>(c)]) {
-      escaped = false;
-      continue;
-    }
-    const bool wasEscaped = escaped;
-    escaped = c == '\\' && !escaped;
-    if (c == '"') {
-      if (!inSingle && !wasEscaped) inDouble = !inDouble;
-      continue;
-    }
-    if (c == '\'') {
-      if (!inDouble && !wasEscaped) inSingle = !inSingle;
-      continue;
-    }
-    if (inDouble || inSingle) continue;
-    switch (c) {
-      case '(':
-        ++depths[0];
+    switch (grammar.Step(data[i])) {
+      case CClosingGrammar::kGoesOn:
         break;
-      case '{':
-        ++depths[1];
-        break;
-      case '[':
-        ++depths[2];
-        break;
-      case ')':
-        if (depths[0] == 0 && depths[1] == 0 && depths[2] == 0) return i;
-        if (--depths[0] < 0) return kNone;
-        break;
-      case '}':
-        if (--depths[1] < 0) return kNone;
-        break;
-      case ']':
-        if (--depths[2] < 0) return kNone;
-        break;
-      case '\0':
-        // A pending NUL turns the next level ")" into a fall below 0.
-        if (depths[0] == 0 && depths[1] == 0 && depths[2] == 0) return kNone;
-        break;
-      default:
-        break;
+      case CClosingGrammar::kCloses:
+        return i;
+      case CClosingGrammar::kBreaks:
+        return kNone;
     }
   }
   return kUndecided;
@@ -96,16 +58,17 @@ size_t FindCallEnd(const char* data, size_t start, size_t limit) {
 // in one pass over the text, so that a text full of unfinished calls costs no
 // more than one whose calls all close at once.
 //
-// Every search holds bracket depths, a quote state, a count of pending NULs
-// and the previous byte. Whether the previous byte escapes a quote is the same
-// for every search that has started (no start follows a backslash, so a run
-// of backslashes never crosses one), and a byte changes the quote state of all
-// searches alike: searches in the same quote state form a group that stays
-// together, and the three groups (outside quotes, in double, in single
-// quotes) only trade places. Brackets, the target and NUL act on the group
-// outside quotes alone; there each search keeps its depths as the group's
-// running depth at its start, so that a bracket changes one number for all,
-// and the searches that a byte ends are found in one bucket.
+// Every search holds the state of a CClosingGrammar: bracket depths, a
+// quote state, a count of pending NULs and whether the previous byte
+// escapes. That last is the same for every search that has started (no start
+// follows a backslash, so a run of backslashes never crosses one), and a byte
+// changes the quote state of all searches alike (CClosingGrammar::NextQuote):
+// searches in the same quote state form a group that stays together, and the
+// three groups (outside quotes, in double, in single quotes) only trade
+// places. Brackets, the target and NUL act on the group outside quotes alone;
+// there each search keeps its depths as the group's running depth at its
+// start, so that a bracket changes one number for all, and the searches that
+// a byte ends are found in one bucket.
 class CClosingSearches {
  public:
   // Results for searches starting at the given increasing offsets, none of
@@ -114,6 +77,8 @@ class CClosingSearches {
 
  private:
   using Depths = std::array<int64_t, 3>;  // (), {}, []
+  using Quote = CClosingGrammar::TQuote;
+  using Token = CClosingGrammar::TToken;
   struct DepthsHash {
     size_t operator()(const Depths& d) const {
       const uint64_t h = static_cast<uint64_t>(d[0]) * 1000003u ^
@@ -135,9 +100,8 @@ std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
   std::vector<Depths> startDepths(starts.size());
   std::vector<bool> done(starts.size(), false);
   TGroup groups[3];
-  TGroup* plain = &groups[0];
-  TGroup* inDouble = &groups[1];
-  TGroup* inSingle = &groups[2];
+  TGroup* byQuote[3] = {&groups[0], &groups[1], &groups[2]};  // By CClosingGrammar::TQuote.
+  TGroup* plain = byQuote[CClosingGrammar::kOutside];
   // Ends every live search of a bucket; `at` is the closing offset or kNone.
   // With `whenLevel`, only a search whose other depths are 0 gets `at`.
   auto finish = [&](std::vector<uint32_t>& bucket, size_t at, bool whenLevel) {
@@ -170,44 +134,44 @@ std::vector<size_t> CClosingSearches::Run(const char* data, size_t n,
       plain->atLevel[plain->depths].push_back(id);
       ++plain->live;
     }
-    if (next == starts.size() && plain->live + inDouble->live + inSingle->live == 0) break;
-    const char c = data[i];
-    const bool wasEscaped = escaped;
-    escaped = c == '\\' && !escaped;
-    if (c == '"') {
-      if (!wasEscaped) std::swap(plain, inDouble);
-      continue;
-    }
-    if (c == '\'') {
-      if (!wasEscaped) std::swap(plain, inSingle);
+    if (next == starts.size() && groups[0].live + groups[1].live + groups[2].live == 0) break;
+    const Token token = CClosingGrammar::Lex(data[i], &escaped);
+    if (token == Token::kDoubleQuote || token == Token::kSingleQuote) {
+      // The quote moves every search alike: the groups trade places.
+      TGroup* moved[3];
+      for (int q = 0; q < 3; ++q) {
+        moved[CClosingGrammar::NextQuote(static_cast<Quote>(q), token)] = byQuote[q];
+      }
+      std::copy(moved, moved + 3, byQuote);
+      plain = byQuote[CClosingGrammar::kOutside];
       continue;
     }
     if (plain->live == 0) continue;
-    switch (c) {
-      case '(':
+    switch (token) {
+      case Token::kOpenParenthesis:
         ++plain->depths[0];
         break;
-      case '{':
+      case Token::kOpenBrace:
         ++plain->depths[1];
         break;
-      case '[':
+      case Token::kOpenBracket:
         ++plain->depths[2];
         break;
-      case ')':
+      case Token::kCloseParenthesis:
         // At depth 0 it closes the searches that are level, and drives the
         // others below 0.
         endAtZero(0, i, true);
         --plain->depths[0];
         break;
-      case '}':
+      case Token::kCloseBrace:
         endAtZero(1, kNone, false);
         --plain->depths[1];
         break;
-      case ']':
+      case Token::kCloseBracket:
         endAtZero(2, kNone, false);
         --plain->depths[2];
         break;
-      case '\0': {
+      case Token::kNul: {
         // A pending NUL turns the search's next level ")" into a fall below 0:
         // the search can only end without a result.
         auto it = plain->atLevel.find(plain->depths);

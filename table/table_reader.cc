@@ -96,29 +96,16 @@ class CCellTracker {
  public:
   void Step(char c) {
     if (broken_) return;
-    const bool quoted = inDouble_ || inSingle_;
-    if (c == ',' && Level()) {
-      *this = CCellTracker();  // The next cell.
-      return;
+    switch (grammar_.Step(c)) {
+      case CClosingGrammar::kGoesOn:
+        break;
+      case CClosingGrammar::kCloses:
+        *this = CCellTracker();  // The next cell.
+        return;
+      case CClosingGrammar::kBreaks:
+        broken_ = true;
+        return;
     }
-    if (c == '(' && !quoted) {
-      ++parentheses_;
-    } else if (c == ')' && !quoted) {
-      broken_ = --parentheses_ < 0;
-    } else if (c == '{' && !quoted) {
-      ++braces_;
-    } else if (c == '}' && !quoted) {
-      broken_ = --braces_ < 0;
-    } else if (c == '[' && !quoted) {
-      ++brackets_;
-    } else if (c == ']' && !quoted) {
-      broken_ = --brackets_ < 0;
-    } else if (c == '"' && !inSingle_ && previous_ != '\\') {
-      inDouble_ = !inDouble_;
-    } else if (c == '\'' && !inDouble_ && previous_ != '\\') {
-      inSingle_ = !inSingle_;
-    }
-    previous_ = (c == '\\' && previous_ == '\\') ? 0 : c;
     if (c == '(' || c == ')') {
       bracketsOnly_ = bracketsOnly_ != kNot ? kYes : kNot;
     } else if (static_cast<unsigned char>(c) > 0x20) {
@@ -131,20 +118,11 @@ class CCellTracker {
   // because a closing bracket in it has no opening one, or after a cell of
   // brackets alone, such as the writer puts past the last column to balance
   // a row (one of its brackets lost, it no longer does).
-  bool Loose() const { return broken_ || Level() || bracketsOnly_ == kYes; }
+  bool Loose() const { return broken_ || grammar_.Level() || bracketsOnly_ == kYes; }
 
  private:
-  bool Level() const {
-    return parentheses_ == 0 && braces_ == 0 && brackets_ == 0 && !inDouble_ && !inSingle_;
-  }
-
-  int64_t parentheses_ = 0;
-  int64_t braces_ = 0;
-  int64_t brackets_ = 0;
-  bool inDouble_ = false;
-  bool inSingle_ = false;
+  CClosingGrammar grammar_{','};
   bool broken_ = false;
-  char previous_ = 0;
   // Whether the cell so far holds brackets, and nothing else but white space.
   enum { kEmpty, kYes, kNot } bracketsOnly_ = kEmpty;
 };
