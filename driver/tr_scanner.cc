@@ -292,10 +292,10 @@ void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
     if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
     const char* start = data + j + 1;
     const void* nul = std::memchr(start, '\0', r - 1 - (j + 1));
-    const std::string_view text(
+    const std::string_view literal(
         start, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start)
                               : r - 1 - (j + 1));
-    sentences->push_back({text, CTrFactory::SentenceHash(text), j});
+    sentences->push_back({literal, CTrFactory::SentenceHash(literal), j});
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 // A node that is not an element: a piece of text.
 class TTextNode : public CXmlNode {
  public:
-  explicit TTextNode(std::string text) : text(std::move(text)) {}
+  explicit TTextNode(std::string nodeText) : text(std::move(nodeText)) {}
   void CopyTo(CXmlItem*) override {}
   CXmlNode* CloneInto(CXmlItem* parent, CXmlCopyFilter*) override {
     auto* copy = new TTextNode(text);
