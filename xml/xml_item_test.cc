@@ -386,7 +386,8 @@ TEST_F(XmlItemTest, CloneMakesAnEqualDetachedTreeOfTheSameClass) {
   EXPECT_EQ("b[k=v](c,'t',s)", Describe(b));
   EXPECT_EQ(nullptr, copy->Parent);
   EXPECT_EQ(nullptr, copy->Document);
-  EXPECT_EQ(typeid(TDerivedItem), typeid(*ItemAt(copy, 1)));
+  const CXmlItem& copied = *ItemAt(copy, 1);
+  EXPECT_EQ(typeid(TDerivedItem), typeid(copied));
 }
 
 TEST_F(XmlItemTest, CopyToReplacesTheTargetInPlace) {
