@@ -325,8 +325,9 @@ void PrintNewMessages(const std::vector<std::string_view>& sentences) {
 }
 
 void ScanTrCalls(const String& text) {
-  // What AddMessage does for each sentence in turn, in two rounds: the table
-  // first, then the log; the table and the lines come out the same.
+  // Each sentence added to the table, counted and logged in turn, in two
+  // rounds: the table first, then the log; the table and the lines come out
+  // the same.
   std::vector<std::string_view> sentences;
   AddTrCalls(text, &sentences);
   PrintNewMessages(sentences);
@@ -341,9 +342,4 @@ void ForEachTrCall(const String& text,
     sentence.assign(found.text.data(), found.text.size());
     visit(found.quote, sentence);
   }
-}
-
-void AddMessage(const String& sentence) {
-  if (CTrFactory::Instance()->AddSentence(sentence).second) ++addedCount;
-  PrintNewMessage(sentence);
 }
