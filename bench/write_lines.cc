@@ -34,13 +34,13 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t startClock = std::clock();
   size_t lines = 0;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = start;
+  for (size_t lineStart = 0; lineStart < text.size();) {
+    size_t end = lineStart;
     while (end < text.size() && text[end] != '\n') ++end;
     if (end < text.size()) ++end;
-    std::fwrite(text.data() + start, 1, end - start, stdout);
+    std::fwrite(text.data() + lineStart, 1, end - lineStart, stdout);
     std::fflush(stdout);
-    start = end;
+    lineStart = end;
     ++lines;
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

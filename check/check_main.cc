@@ -1,7 +1,9 @@
 // xmltr-check: reads a folder's *.xml files and tr.csv exactly as xmltr does
 // and reports, with places, what collect mode would report or add, or with
 // --rewrite what rewrite mode would change. It writes and renames nothing.
-// The options and exit statuses are in check/check_options.h and the manual.
+// The options are in check/check_options.h; they and the exit statuses are
+// told in the help text (check/check_options.cc) and the manual
+// (package/xmltr-check.1.in).
 //
 // A run never passes what it did not check: a *.xml file that is not a
 // readable regular file (a FIFO, a device, a folder), a folder that cannot be

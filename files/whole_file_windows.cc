@@ -135,29 +135,29 @@ bool Flush(HANDLE handle) {
 class CAccessList {
  public:
   explicit CAccessList(const std::wstring& model) {
-    PACL list = nullptr;
+    PACL modelList = nullptr;
     if (GetNamedSecurityInfoW(model.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+                              nullptr, &modelList, nullptr, &descriptor) != ERROR_SUCCESS) {
       descriptor = nullptr;
       return;
     }
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     // No list at all opens the file to everyone: that is not handed on.
-    if (list == nullptr || !GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+    if (modelList == nullptr || !GetSecurityDescriptorControl(descriptor, &control, &revision) ||
         (control & SE_DACL_PRESENT) == 0) {
       return;
     }
     isProtected = (control & SE_DACL_PROTECTED) != 0;
     bool ownEntries = false;
-    for (DWORD i = 0; i < list->AceCount && !ownEntries; ++i) {
+    for (DWORD i = 0; i < modelList->AceCount && !ownEntries; ++i) {
       ACE_HEADER* entry = nullptr;
-      if (GetAce(list, i, reinterpret_cast<void**>(&entry)) &&
+      if (GetAce(modelList, i, reinterpret_cast<void**>(&entry)) &&
           (entry->AceFlags & INHERITED_ACE) == 0) {
         ownEntries = true;
       }
     }
-    if (isProtected || ownEntries) this->list = list;
+    if (isProtected || ownEntries) list = modelList;
   }
   ~CAccessList() {
     if (descriptor != nullptr) LocalFree(descriptor);

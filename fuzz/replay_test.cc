@@ -53,8 +53,8 @@ TEST_P(FuzzReplayTest, CommittedInputsPass) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
                          testing::ValuesIn(kFuzzTargets, kFuzzTargets + kFuzzTargetCount),
-                         [](const testing::TestParamInfo<TFuzzTarget>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<TFuzzTarget>& target) {
+                           return std::string(target.param.name);
                          });
 
 }  // namespace

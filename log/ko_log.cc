@@ -96,11 +96,11 @@ CKoLog::TKoLogStatic::TKoLogStatic() : startTime(logClock()) {}
 
 void CKoLog::TKoLogStatic::Flush(FILE* stream) { std::fflush(stream); }
 
-CKoLog::CKoLog(const char* name)
-    : CKoLog(name, CKoLogs::registry != nullptr ? CKoLogs::registry
-                                                : (CKoLogs::registry = new CKoLogs)) {}
+CKoLog::CKoLog(const char* channelName)
+    : CKoLog(channelName, CKoLogs::registry != nullptr ? CKoLogs::registry
+                                                       : (CKoLogs::registry = new CKoLogs)) {}
 
-CKoLog::CKoLog(const char* name, CKoLogs* registry) : name(name), owner(registry) {
+CKoLog::CKoLog(const char* channelName, CKoLogs* registry) : name(channelName), owner(registry) {
   outputs.reserve(3);
   outputs.emplace_back(kLogKindConsole);
   outputs.emplace_back(kLogKindFile);

@@ -81,7 +81,7 @@ const char* LogLevelPrefix(unsigned level);
 // 1970-01-01 UTC, 0 for none yet; the saved fields are the defaults kept by
 // CKoLog::SaveDefaults.
 struct TLogOutput {
-  explicit TLogOutput(uint32_t kind = kLogKindConsole) : kind(kind) {}
+  explicit TLogOutput(uint32_t outputKind = kLogKindConsole) : kind(outputKind) {}
 
   // 1 shifted left by `kind`.
   uint32_t KindBit() const { return 1u << (kind & 0x1F); }

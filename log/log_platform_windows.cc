@@ -59,9 +59,9 @@ bool LogLocalTime(time_t seconds, struct tm* local) {
   // it costs more than the rest of a log line (a round trip to the server
   // under Wine).
   static const TIME_ZONE_INFORMATION systemZone = [] {
-    TIME_ZONE_INFORMATION zone;
-    if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) std::memset(&zone, 0, sizeof zone);
-    return zone;
+    TIME_ZONE_INFORMATION info;
+    if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) std::memset(&info, 0, sizeof info);
+    return info;
   }();
   SYSTEMTIME utcTime, localTime;
   if (!FileTimeToSystemTime(&utc, &utcTime) ||

@@ -19,8 +19,8 @@ std::vector<std::string> Names(const CKoLogs& registry) {
 
 // Counts its own destruction.
 struct CountedLog : CKoLog {
-  CountedLog(const char* name, CKoLogs* registry, int* destroyed)
-      : CKoLog(name, registry), destroyed(destroyed) {}
+  CountedLog(const char* channelName, CKoLogs* registry, int* destroyedCount)
+      : CKoLog(channelName, registry), destroyed(destroyedCount) {}
   ~CountedLog() override { ++*destroyed; }
   int* destroyed;
 };

@@ -34,7 +34,8 @@ extern TTrLanguage* rewriteLanguage;
 void SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nullptr);
 
 // Replaces every occurrence of `pattern` in *text, left to right and without
-// overlap, by `replacement`; inserted text is not searched again.
+// overlap, by `replacement`; inserted text is not searched again. Used by
+// tests and the bench as the plain form of one step of SubstituteTranslations.
 void ReplaceAll(String* text, const String& pattern, const String& replacement);
 
 // ReplaceAll that also gives the inserted stretches, as [start, end) in the

@@ -256,10 +256,10 @@ void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
     if (r == kNone || r - 1 <= j || data[r - 1] != data[j]) continue;
     const char* start = data + j + 1;
     const void* nul = std::memchr(start, '\0', r - 1 - (j + 1));
-    const std::string_view text(
+    const std::string_view literal(
         start, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - start)
                               : r - 1 - (j + 1));
-    sentences->push_back({text, CTrFactory::SentenceHash(text), j});
+    sentences->push_back({literal, CTrFactory::SentenceHash(literal), j});
   }
 }
 
@@ -289,8 +289,9 @@ void PrintNewMessages(const std::vector<std::string_view>& sentences) {
 }
 
 void ScanTrCalls(const String& text) {
-  // What AddMessage does for each sentence in turn, in two rounds: the table
-  // first, then the log; the table and the lines come out the same.
+  // Each sentence added to the table, counted and logged in turn, in two
+  // rounds: the table first, then the log; the table and the lines come out
+  // the same.
   std::vector<std::string_view> sentences;
   AddTrCalls(text, &sentences);
   PrintNewMessages(sentences);
@@ -305,9 +306,4 @@ void ForEachTrCall(const String& text,
     sentence.assign(found.text.data(), found.text.size());
     visit(found.quote, sentence);
   }
-}
-
-void AddMessage(const String& sentence) {
-  if (CTrFactory::Instance()->AddSentence(sentence).second) ++addedCount;
-  PrintNewMessage(sentence);
 }

@@ -9,11 +9,12 @@
 
 #include "files/string_helpers.h"
 
-// Sentences that AddMessage found new to the table in this run.
+// Sentences found new to the table in this run.
 extern int32_t addedCount;
 
-// Finds every tr('...') / tr("...") call in the text and hands its sentence
-// to AddMessage.
+// Finds every tr('...') / tr("...") call in the text, adds its sentence to
+// the table, counts it when new, and logs it. Used by tests and the fuzz
+// checks as the plain form of AddTrCalls and PrintNewMessages.
 void ScanTrCalls(const String& text);
 
 // ScanTrCalls in two halves, which may run in different threads, one after
@@ -28,8 +29,5 @@ void PrintNewMessages(const std::vector<std::string_view>& sentences);
 // nothing is added or logged.
 void ForEachTrCall(const String& text,
                    const std::function<void(size_t quote, const String& sentence)>& visit);
-
-// Adds a sentence to the table, counts it when new, and logs it.
-void AddMessage(const String& sentence);
 
 #endif  // XMLTR_SCAN_TR_SCANNER_H_

@@ -22,7 +22,7 @@ struct TrScannerTest : testing::Test {
     addedCount = 0;
   }
 
-  // The sentences ScanTrCalls hands to AddMessage, read back from the log.
+  // The sentences ScanTrCalls adds and logs, read back from the log.
   static std::vector<std::string> Scan(const std::string& text) {
     CStdoutCapture capture;
     ScanTrCalls(text);

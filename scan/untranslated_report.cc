@@ -24,7 +24,7 @@ struct TMarkedBytes {
   bool quote[256] = {};
   bool lead[256] = {};
   constexpr TMarkedBytes() {
-    quote['\''] = quote['"'] = true;
+    quote[static_cast<unsigned char>('\'')] = quote[static_cast<unsigned char>('"')] = true;
     lead[0xD0] = lead[0xD1] = true;
   }
 };

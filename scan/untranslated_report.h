@@ -12,7 +12,9 @@
 extern int32_t notTrCount;
 
 // Logs, as an error in code page 1251, every quoted literal holding Cyrillic
-// letters that is not the argument of a tr( call, and counts it.
+// letters that is not the argument of a tr( call, and counts it. Used by tests
+// and the fuzz checks as the plain form of FindUntranslated and
+// PrintUntranslated.
 void ReportUntranslated(const String& text);
 
 // ReportUntranslated in two halves, which may run in different threads:

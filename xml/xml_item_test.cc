@@ -15,7 +15,7 @@ namespace {
 // A node that is not an element: a piece of text.
 class TTextNode : public CXmlNode {
  public:
-  explicit TTextNode(std::string text) : text(std::move(text)) {}
+  explicit TTextNode(std::string nodeText) : text(std::move(nodeText)) {}
   void CopyTo(CXmlItem*) override {}
   CXmlNode* CloneInto(CXmlItem* parent, CXmlCopyFilter*) override {
     auto* copy = new TTextNode(text);
@@ -386,7 +386,8 @@ TEST_F(XmlItemTest, CloneMakesAnEqualDetachedTreeOfTheSameClass) {
   EXPECT_EQ("b[k=v](c,'t',s)", Describe(b));
   EXPECT_EQ(nullptr, copy->Parent);
   EXPECT_EQ(nullptr, copy->Document);
-  EXPECT_EQ(typeid(TDerivedItem), typeid(*ItemAt(copy, 1)));
+  const CXmlItem& copied = *ItemAt(copy, 1);
+  EXPECT_EQ(typeid(TDerivedItem), typeid(copied));
 }
 
 TEST_F(XmlItemTest, CopyToReplacesTheTargetInPlace) {

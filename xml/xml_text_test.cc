@@ -152,8 +152,8 @@ TEST(XmlSyntaxTest, PutEscaped) {
 
 TEST(XmlSyntaxTest, PutEscapedWithAnotherSet) {
   bool set[256] = {};
-  set['\''] = true;  // Has an entity.
-  set['z'] = true;   // Has none: passes.
+  set[static_cast<unsigned char>('\'')] = true;  // Has an entity.
+  set[static_cast<unsigned char>('z')] = true;   // Has none: passes.
   TStringSink sink;
   sink.PutEscaped("z'<", 3, set);
   EXPECT_EQ("z&apos;<", sink.text);

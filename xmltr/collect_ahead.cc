@@ -17,8 +17,8 @@ constexpr size_t kAheadBytes = size_t{16} << 20;
 
 }  // namespace
 
-CCollectAhead::CCollectAhead(String tableText, bool ownThread)
-    : tableSource_(std::move(tableText)) {
+CCollectAhead::CCollectAhead(std::function<void()> afterLastFile, bool ownThread)
+    : afterLastFile_(std::move(afterLastFile)) {
   if (!ownThread) return;
   try {
     worker_ = std::thread([this] { Work(); });
@@ -30,10 +30,10 @@ CCollectAhead::CCollectAhead(String tableText, bool ownThread)
 CCollectAhead::~CCollectAhead() {
   if (!worker_.joinable()) return;
   {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  stateChanged_.notify_all();
   worker_.join();
 }
 
@@ -44,8 +44,8 @@ size_t CCollectAhead::HeldBytes(const TCollectedFile& file) {
 }
 
 bool CCollectAhead::Produce(TCollectedFile* file) {
-  const char* path = started_ ? files_.Next() : files_.First(".");
-  started_ = true;
+  const char* path = listingStarted_ ? xmlFiles_.Next() : xmlFiles_.First(".");
+  listingStarted_ = true;
   if (path == nullptr) return false;
   file->path = path;
   String text;
@@ -82,9 +82,9 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
 void CCollectAhead::Work() {
   for (;;) {
     {
-      std::unique_lock<std::mutex> guard(lock_);
-      changed_.wait(guard, [this] {
-        return stop_ || (ready_.size() < kAheadFiles && heldBytes_ < kAheadBytes);
+      std::unique_lock<std::mutex> guard(mutex_);
+      stateChanged_.wait(guard, [this] {
+        return stop_ || (readyFiles_.size() < kAheadFiles && readyAndHandedBytes_ < kAheadBytes);
       });
       if (stop_) return;
     }
@@ -97,32 +97,18 @@ void CCollectAhead::Work() {
       // Not even the file's record: as if there were no more files.
       more = false;
     }
-    if (!more) FormatTable();
+    if (!more) afterLastFile_();
     {
-      std::lock_guard<std::mutex> guard(lock_);
+      std::lock_guard<std::mutex> guard(mutex_);
       if (more) {
-        heldBytes_ += HeldBytes(*file);
-        ready_.push_back(std::move(file));
+        readyAndHandedBytes_ += HeldBytes(*file);
+        readyFiles_.push_back(std::move(file));
       } else {
-        done_ = true;
+        lastFileDone_ = true;
       }
     }
-    changed_.notify_all();
+    stateChanged_.notify_all();
     if (!more) return;
-  }
-}
-
-void CCollectAhead::FormatTable() {
-  // The files' sentences and the table's translations do not touch: these
-  // wait until the lines have a head start.
-  try {
-    CTrFactory::Instance()->ReadTranslations(tableSource_);
-    String().swap(tableSource_);
-    formatted_ = CTrFactory::Instance()->Format(&tableText_, &tableWarnings_);
-  } catch (const std::bad_alloc&) {
-    String().swap(tableSource_);
-    String().swap(tableText_);
-    formatted_ = false;
   }
 }
 
@@ -130,23 +116,18 @@ bool CCollectAhead::Next(std::unique_ptr<TCollectedFile>* file) {
   if (!worker_.joinable()) {
     *file = std::make_unique<TCollectedFile>();
     if (Produce(file->get())) return true;
-    FormatTable();
+    if (!lastFileDone_) afterLastFile_();
+    lastFileDone_ = true;
     return false;
   }
-  std::unique_lock<std::mutex> guard(lock_);
-  heldBytes_ -= handedBytes_;
+  std::unique_lock<std::mutex> guard(mutex_);
+  readyAndHandedBytes_ -= handedBytes_;
   handedBytes_ = 0;
-  changed_.notify_all();
-  changed_.wait(guard, [this] { return done_ || !ready_.empty(); });
-  if (ready_.empty()) return false;
-  *file = std::move(ready_.front());
-  ready_.pop_front();
+  stateChanged_.notify_all();
+  stateChanged_.wait(guard, [this] { return lastFileDone_ || !readyFiles_.empty(); });
+  if (readyFiles_.empty()) return false;
+  *file = std::move(readyFiles_.front());
+  readyFiles_.pop_front();
   handedBytes_ = HeldBytes(**file);
   return true;
-}
-
-bool CCollectAhead::TakeTableText(String* text, std::vector<TTableWarning>* warnings) {
-  text->swap(tableText_);
-  warnings->insert(warnings->end(), tableWarnings_.begin(), tableWarnings_.end());
-  return formatted_;
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -13,7 +14,6 @@
 #include "files/string_helpers.h"
 #include "files/whole_file.h"
 #include "scan/product_folder.h"
-#include "table/tr_factory.h"
 
 // What collect mode tells of one *.xml file, in the order it tells it.
 struct TCollectedFile {
@@ -32,59 +32,63 @@ struct TCollectedFile {
 // when each file is read, scanned and told of in turn. Where no thread can be
 // started, Next does the work itself.
 //
-// The table is the thread's until the object is destroyed: the caller only
-// prints what Next hands out. Of each file only the findings are kept; the
-// thread starts no file while the findings it holds and the caller's take
-// 16 MB, and holds at most a few thousand files. A file whose reading or
-// scanning runs out of memory is handed out as not loaded (kNoMemory); a
-// request to stop (the stop query of files/whole_file.h) ends a long read as
-// kStopped.
+// Of each file only the findings are kept; the thread starts no file while the
+// findings it holds and the caller's take 16 MB, and holds at most a few
+// thousand files. A file whose reading or scanning runs out of memory is handed
+// out as not loaded (kNoMemory); a request to stop (the stop query of
+// files/whole_file.h) ends a long read as kStopped.
+//
+// Threads and ownership. The worker thread owns the file listing and the
+// table (CTrFactory) from the constructor on: it adds each file's sentences,
+// and after the last file it runs `afterLastFile`, in the same thread, so that
+// work may use the table too. The mutex guards the queue of files ready to be
+// handed out, the byte counts that bound it, and the two flags: `stop_` (the
+// destructor asks the worker to end) and `lastFileDone_`. The worker sets
+// `lastFileDone_` under the mutex once `afterLastFile` has returned; Next
+// returns false only after seeing it, so from then on the table and whatever
+// `afterLastFile` wrote are the caller's. Until then the caller must not touch
+// the table, nor what `afterLastFile` writes; a file handed out by Next is the
+// caller's alone. Without a thread, Next does all of it in the caller's thread.
 class CCollectAhead {
  public:
   // Starts on the *.xml files of the current folder, in the iterator's order.
-  // After the last file, it reads the table's translations from `tableText`,
-  // the text CTrFactory::LoadSentences read the table's sentences from. With
-  // `ownThread` false, Next does the work itself, as where no thread can be
-  // started.
-  explicit CCollectAhead(String tableText, bool ownThread = true);
+  // `afterLastFile` runs once, after the last file's sentences are in the
+  // table, while the caller may still be telling of the files before it; it
+  // may not run at all when the object is destroyed before Next returned
+  // false. It must not throw. With `ownThread` false, Next does the work itself, as
+  // where no thread can be started.
+  explicit CCollectAhead(std::function<void()> afterLastFile, bool ownThread = true);
   // Stops at the next file and waits for the thread.
   ~CCollectAhead();
   CCollectAhead(const CCollectAhead&) = delete;
   CCollectAhead& operator=(const CCollectAhead&) = delete;
 
   // Hands the next file's findings to *file, in place of the last ones;
-  // false after the last file.
+  // false after the last file, once `afterLastFile` has run.
   bool Next(std::unique_ptr<TCollectedFile>* file);
-
-  // Once Next has returned false: the table file's text, as
-  // CTrFactory::Format leaves it, made after the last file while the caller
-  // was still telling of the files before it. False when Format failed, or
-  // memory ran out.
-  bool TakeTableText(String* text, std::vector<TTableWarning>* warnings);
 
  private:
   void Work();
   // Reads and scans the next file into *file; false after the last file.
   bool Produce(TCollectedFile* file);
-  // After the last file.
-  void FormatTable();
   static size_t HeldBytes(const TCollectedFile& file);
 
-  // The thread's alone (or Next's, without a thread).
-  String tableSource_;  // Emptied once its translations are read.
-  CXmlFiles files_;
-  bool started_ = false;
+  // Set on creation.
+  std::function<void()> afterLastFile_;
 
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<std::unique_ptr<TCollectedFile>> ready_;
-  size_t heldBytes_ = 0;    // Of ready_ and of the file handed out last.
-  size_t handedBytes_ = 0;  // Of the file handed out last.
-  bool done_ = false;       // The thread found the last file and formatted the table.
-  bool stop_ = false;       // The thread is to end.
-  bool formatted_ = false;
-  String tableText_;
-  std::vector<TTableWarning> tableWarnings_;
+  // The worker's alone (or Next's, without a thread).
+  CXmlFiles xmlFiles_;
+  bool listingStarted_ = false;
+
+  // Guarded by mutex_; stateChanged_ wakes whoever waits for a change.
+  std::mutex mutex_;
+  std::condition_variable stateChanged_;
+  std::deque<std::unique_ptr<TCollectedFile>> readyFiles_;
+  size_t readyAndHandedBytes_ = 0;  // Of readyFiles_ and of the file handed out last.
+  size_t handedBytes_ = 0;          // Of the file handed out last.
+  bool lastFileDone_ = false;       // The worker found the last file and ran afterLastFile_.
+  bool stop_ = false;               // The worker is to end.
+
   std::thread worker_;
 };
 

@@ -29,7 +29,16 @@ TPass Collect(bool ownThread) {
   addedCount = 0;
   TPass pass;
   {
-    CCollectAhead collected(tableText, ownThread);
+    // The table work of collect mode: the translations read, the table formatted.
+    String source = tableText;
+    String formattedText;
+    std::vector<TTableWarning> warnings;
+    CCollectAhead collected(
+        [&] {
+          table->ReadTranslations(source);
+          pass.formatted = table->Format(&formattedText, &warnings);
+        },
+        ownThread);
     std::unique_ptr<TCollectedFile> file;
     while (collected.Next(&file)) {
       std::string seen = file->path + (file->loaded ? ":" : ": not loaded");
@@ -37,10 +46,7 @@ TPass Collect(bool ownThread) {
       for (const String& line : file->untranslated) seen += " <" + line + ">";
       pass.files.push_back(seen);
     }
-    String text;
-    std::vector<TTableWarning> warnings;
-    pass.formatted = collected.TakeTableText(&text, &warnings);
-    pass.tableText = text;
+    pass.tableText = formattedText;
   }
   pass.added = addedCount;
   return pass;
@@ -92,7 +98,7 @@ TEST(CollectAheadTest, StoppingEarlyEndsTheThread) {
   for (int i = 0; i < 40; ++i) WriteTestFile("f" + std::to_string(i) + ".xml", "tr('x')");
   CTrFactory::Instance()->ClearForTest();
   {
-    CCollectAhead collected("origin,en\n,\n");
+    CCollectAhead collected([] {});
     std::unique_ptr<TCollectedFile> file;
     ASSERT_TRUE(collected.Next(&file));
     EXPECT_TRUE(file->loaded);

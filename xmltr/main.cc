@@ -60,11 +60,33 @@ void PrintNotRead(const char* path, TFileRead::TFailure failure) {
   }
 }
 
+// The merged table, made once the files' sentences are in the table: reads
+// the table's translations from *tableText (the text the table's sentences
+// were read from), empties it, and leaves the table file's text in *text, as
+// CTrFactory::Format leaves it. False when Format failed, or memory ran out.
+bool FormatMergedTable(String* tableText, String* text, std::vector<TTableWarning>* warnings) {
+  try {
+    CTrFactory::Instance()->ReadTranslations(*tableText);
+    String().swap(*tableText);
+    return CTrFactory::Instance()->Format(text, warnings);
+  } catch (const std::bad_alloc&) {
+    String().swap(*tableText);
+    String().swap(*text);
+    return false;
+  }
+}
+
 // Collect mode's pass over the files: the findings of each are told in turn,
 // while the next ones are read and scanned (xmltr/collect_ahead.h). Then
 // the merged table is saved, unless a request to stop came first.
 void CollectAll(String tableText) {
-  CCollectAhead collected(std::move(tableText));
+  // The files' sentences and the table's translations do not touch: the
+  // merged table is made after the last file, in the pass's thread, while
+  // the lines of the files before it still go out.
+  String table;
+  std::vector<TTableWarning> warnings;
+  bool formatted = false;
+  CCollectAhead collected([&] { formatted = FormatMergedTable(&tableText, &table, &warnings); });
   std::unique_ptr<TCollectedFile> file;
   while (collected.Next(&file)) {
     if (StopRequested()) break;
@@ -78,10 +100,8 @@ void CollectAll(String tableText) {
   }
   if (StopRequested()) return;
 
-  String table;
-  std::vector<TTableWarning> warnings;
-  const bool saved =
-      collected.TakeTableText(&table, &warnings) && CTrFactory::SaveText(kMergedTableFile, table);
+  // Next returned false: the merged table is ours.
+  const bool saved = formatted && CTrFactory::SaveText(kMergedTableFile, table);
   // A save given up on a request to stop is no failure to tell of.
   if (StopRequested()) return;
   PrintTableWarnings(warnings, kMergedTableFile);
