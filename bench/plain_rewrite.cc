@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "table/tr_factory.h"
 

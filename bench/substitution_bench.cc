@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "rewrite/quoted_matcher.h"
 #include "rewrite/substitution.h"
 

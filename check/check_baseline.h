@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "check/check_findings.h"
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 class CBaseline {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "check/check_table_rows.h"
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "scan/tr_scanner.h"
 #include "scan/untranslated_report.h"
 #include "table/tr_factory.h"

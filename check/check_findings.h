@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "table/tr_factory.h"
 
 enum class TFindingKind {

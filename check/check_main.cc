@@ -29,7 +29,7 @@
 #include "check/check_table_rows.h"
 #include "check/rewrite_listing.h"
 #include "files/console.h"
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "rewrite/substitution.h"
 #include "scan/product_folder.h"

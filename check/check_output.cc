@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 
 namespace {
 

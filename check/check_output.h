@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "check/check_findings.h"
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // The bytes of a file's text as they appear in a finding line: a backslash
 // becomes \\, a double quote \" (with `escapeDoubleQuote`), a line feed \n, a

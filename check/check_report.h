@@ -15,7 +15,7 @@
 #include "check/check_baseline.h"
 #include "check/check_findings.h"
 #include "check/check_output.h"
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 enum class TCheckFormat { kText, kJson, kGithub, kSarif };
 

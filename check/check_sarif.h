@@ -10,7 +10,7 @@
 
 #include "check/check_findings.h"
 #include "check/check_output.h"
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // The log up to the opening of its results array.
 String SarifStart();

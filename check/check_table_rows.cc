@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 #include "table/table_reader.h"
 #include "table/tr_factory.h"
 

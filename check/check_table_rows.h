@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // Whether the table writer can give `sentence` a row, with `languages` empty
 // cells or alone, that the reader reads back as the same sentence (the

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "check/check_findings.h"
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // Adds a kRewrite finding for each place where rewrite mode would write
 // `text` differently, in order: SubstituteTranslations' places, each taken

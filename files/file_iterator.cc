@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "files/file_iterator_platform.h"
 
 // The whole listing, read at once because it is handed out sorted.

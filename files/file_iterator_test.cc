@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "files/file_iterator_platform.h"
 #include "files/file_iterator_testutil.h"
 #include "files/testutil.h"

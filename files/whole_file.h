@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // Which file a name led to, and what it was at one moment: the same file,
 // reached through any link or name, has the same volume and file number; a

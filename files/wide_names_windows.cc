@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 
 bool Utf8ToWide(const char* utf8, std::wstring* wide) {
   wide->clear();

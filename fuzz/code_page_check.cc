@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "fuzz/fuzz_checks.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/log_capture.h"
 #include "log/log_levels.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "rewrite/quoted_heads.h"
 #include "rewrite/substitution.h"
 #include "table/string_index.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 struct TTrLanguage;
 

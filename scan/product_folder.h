@@ -7,7 +7,7 @@
 // as tr.tr.csv; rewrite mode puts the source sentence back where the
 // translation into kRewriteLanguageName stands.
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "files/file_iterator.h"
 
 extern const char kTableFile[];           // "tr.csv"

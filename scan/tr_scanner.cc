@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 #include "log/ko_log.h"
 #include "table/tr_factory.h"
 

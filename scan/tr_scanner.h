@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // Sentences found new to the table in this run.
 extern int32_t addedCount;

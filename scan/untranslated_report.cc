@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "log/ko_log.h"
 
 int32_t notTrCount = 0;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // Literals reported by ReportUntranslated in this run.
 extern int32_t notTrCount;

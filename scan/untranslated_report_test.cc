@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "gtest/gtest.h"
 #include "log/log_startup.h"
 #include "testing/cyrillic_words_testutil.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "table/tr_factory.h"
 
 struct TTableContents {

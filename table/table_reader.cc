@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 #include "table/tr_factory.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 // Cuts a NUL-terminated text into pieces at `separator`, counting parentheses
 // over the whole text: a separator cuts only where the text so far holds as

@@ -31,7 +31,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 #include "files/whole_file.h"
 #include "table/table_reader.h"
 #include "table/tr_factory.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "table/string_index.h"
 
 // Key of the table's lists: a sentence, and the sentence of a pair.

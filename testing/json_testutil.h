@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 
 using JsonRecord = std::map<std::string, std::string>;  // Integers as their digits.
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 #include "testing/cyrillic_words_testutil.h"

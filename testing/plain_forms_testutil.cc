@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 
 std::vector<std::string> PlainScan(const std::string& text) {
   std::vector<std::string> sentences;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "rewrite/substitution.h"
 
 // The sentences of the text's tr calls in order, repeats included: one

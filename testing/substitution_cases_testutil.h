@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 using Pairs = std::list<std::pair<String, String>>;
 

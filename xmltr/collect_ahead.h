@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "scan/product_folder.h"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "log/ko_log.h"
 #include "log/log_escape.h"

@@ -1,5 +1,5 @@
-#ifndef XMLTR_FILES_TEXT_SCAN_H_
-#define XMLTR_FILES_TEXT_SCAN_H_
+#ifndef XMLTR_TEXT_TEXT_SCAN_H_
+#define XMLTR_TEXT_TEXT_SCAN_H_
 
 #include <cstdint>
 
@@ -65,7 +65,7 @@ inline constexpr TClosingTokens kClosingTokens;
 //
 // Code that keeps several searches in one pass (see CClosingSearches in
 // driver/tr_scanner.cc) uses the byte classes and quote moves alone: Lex()
-// and NextQuote(). Tested by files/text_scan_test.cc, and through every user
+// and NextQuote(). Tested by text/text_scan_test.cc, and through every user
 // by the tests that hold it to FindClosing.
 class CClosingGrammar {
  public:
@@ -180,4 +180,4 @@ class CClosingGrammar {
   int64_t owed_ = 0;
 };
 
-#endif  // XMLTR_FILES_TEXT_SCAN_H_
+#endif  // XMLTR_TEXT_TEXT_SCAN_H_

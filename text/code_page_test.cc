@@ -1,4 +1,4 @@
-#include "files/code_page.h"
+#include "text/code_page.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
-#ifndef XMLTR_FILES_CODE_PAGE_H_
-#define XMLTR_FILES_CODE_PAGE_H_
+#ifndef XMLTR_TEXT_CODE_PAGE_H_
+#define XMLTR_TEXT_CODE_PAGE_H_
 
 #include <cstdint>
 
@@ -28,4 +28,4 @@ int Utf8ToCp1251(const char* text, char* output);
 // the final NUL.
 bool DecodeUtf8(const unsigned char** text, uint32_t* c, bool surrogates);
 
-#endif  // XMLTR_FILES_CODE_PAGE_H_
+#endif  // XMLTR_TEXT_CODE_PAGE_H_

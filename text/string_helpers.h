@@ -1,5 +1,5 @@
-#ifndef XMLTR_FILES_STRING_HELPERS_H_
-#define XMLTR_FILES_STRING_HELPERS_H_
+#ifndef XMLTR_TEXT_STRING_HELPERS_H_
+#define XMLTR_TEXT_STRING_HELPERS_H_
 
 #include <cstdint>
 #include <string>
@@ -40,4 +40,4 @@ class String : public std::string {
 // on the stack, a longer one on the heap.
 constexpr int kFormatBufferSize = 8096;
 
-#endif  // XMLTR_FILES_STRING_HELPERS_H_
+#endif  // XMLTR_TEXT_STRING_HELPERS_H_

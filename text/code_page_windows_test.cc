@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/code_page.h"
+#include "text/code_page.h"
 #include "gtest/gtest.h"
 
 namespace {

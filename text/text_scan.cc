@@ -1,4 +1,4 @@
-#include "files/text_scan.h"
+#include "text/text_scan.h"
 
 const char* FindClosing(char target, const char* start, const char* end) {
   if (start == nullptr) return nullptr;

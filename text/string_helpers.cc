@@ -1,4 +1,4 @@
-#include "files/string_helpers.h"
+#include "text/string_helpers.h"
 
 #include <cstdarg>
 #include <cstdio>
