@@ -16,6 +16,11 @@
 // - a row whose last cells cannot be cut from each other ends after its last
 //   non-empty cell; the reader leaves the languages after it without a pair,
 //   which is written as an empty cell again.
+// - the caption row repeats a language's name where it has no caption of
+//   its own, unless the name would keep the row from reading back (a line
+//   feed within its brackets beside a caption that closes a bracket before
+//   opening it, or the other way round): then those captions are left
+//   empty, which the reader takes for the names.
 // Up to its last value, a row holds nothing but its values, commas, white
 // space and a pair of quotes around each cell. So a line feed where the
 // values before it balance their parentheses always ends the line (brackets
@@ -130,6 +135,40 @@ class CRowWriter {
   std::vector<String> values_;
 };
 
+// Whether `head`, the header row and the caption row, reads back as the
+// names and captions of `table`'s languages (a caption read empty is the
+// language's name).
+bool HeadReadsBack(const String& head, const CTrFactory& table) {
+  const char* const begin = head.data();
+  const char* const end = begin + head.size();
+  if (std::memchr(begin, '\0', head.size()) != nullptr) return false;
+  CTableLines lines(begin, end);
+  const char* rowBegin;
+  const char* rowEnd;
+  size_t number;
+  std::vector<String> header;
+  std::vector<String> captions;
+  if (!lines.Next(&rowBegin, &rowEnd, &number, false) || lines.CutShort()) return false;
+  SplitText(String(rowBegin, static_cast<int32_t>(rowEnd - rowBegin)).c_str(), ',', true, true,
+            &header);
+  lines.SetColumns(header.size());
+  if (!lines.Next(&rowBegin, &rowEnd, &number, false) || lines.CutShort() || rowEnd != end) {
+    return false;
+  }
+  SplitText(String(rowBegin, static_cast<int32_t>(rowEnd - rowBegin)).c_str(), ',', true, true,
+            &captions);
+  if (header.size() != table.size() + 1 || captions.size() != header.size()) return false;
+  size_t k = 1;
+  for (const TTrLanguage& language : table) {
+    if (header[k] != language.name ||
+        (captions[k].empty() ? header[k] : captions[k]) != language.caption) {
+      return false;
+    }
+    ++k;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
@@ -140,9 +179,20 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
     output += language.name;
   }
   output += '\n';
-  for (const TTrLanguage& language : *this) {
-    output += ',';
-    output += language.caption;
+  // The captions as they are; those that repeat their names left empty where
+  // only so the row reads back; as they are again where neither form does.
+  const size_t captionRow = output.size();
+  const auto appendCaptions = [&](bool emptyNames) {
+    output.resize(captionRow);
+    for (const TTrLanguage& language : *this) {
+      output += ',';
+      if (!emptyNames || language.caption != language.name) output += language.caption;
+    }
+  };
+  appendCaptions(false);
+  if (!empty() && !HeadReadsBack(output, *this)) {
+    appendCaptions(true);
+    if (!HeadReadsBack(output, *this)) appendCaptions(false);
   }
 
   // Each sentence's cells, found once: the text of a pair unless it repeats

@@ -231,6 +231,43 @@ TEST_F(TableWriterTest, KeepsAwkwardTextOrSaysWhy) {
   EXPECT_EQ(0u, warnings.size());
 }
 
+// A language read without a caption shows its name, which the caption row
+// then repeats. Where a name brings into that row a line feed within brackets
+// and another caption a ")" before its "(", or the other way round, the row
+// would be read on its own line only: those captions are written empty, as
+// they were read. Elsewhere the caption row repeats the names.
+TEST_F(TableWriterTest, WritesACaptionRowThatReadsBack) {
+  static const struct {
+    const char* read;
+    const char* written;
+  } kCases[] = {
+      // A name with a line feed, then a caption that closes first.
+      {"origin,(a\nb),x\n,,)(\n\"s\",\"t\",\"u\"", "origin,(a\nb),x\n,,)(\n\"s\",\"t\",\"u\""},
+      {"origin,(a\nb),x,y\n,,)(,\n\"s\"", "origin,(a\nb),x,y\n,,)(,\n\"s\",\"\",\"\",\"\""},
+      // A name that closes first, then a caption with a line feed.
+      {"origin,)(,y\n,,(c\nd)\n\"s\"", "origin,)(,y\n,,(c\nd)\n\"s\",\"\",\"\""},
+      // Either alone reads back with the names repeated.
+      {"origin,(a\nb),x\n,,X", "origin,(a\nb),x\n,(a\nb),X"},
+      {"origin,)(,y\n,,\n\"s\"", "origin,)(,y\n,)(,y\n\"s\",\"\",\"\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.read);
+    table->ClearForTest();
+    std::vector<TTableWarning> warnings;
+    ASSERT_TRUE(table->Load(c.read, &warnings));
+    ASSERT_EQ(0u, warnings.size());
+    const TTableContents expected = WrittenContentsOf(*table);
+    String text;
+    ASSERT_TRUE(table->Format(&text, &warnings));
+    EXPECT_EQ(c.written, std::string(text));
+    EXPECT_EQ(0u, warnings.size());
+    table->ClearForTest();
+    ASSERT_TRUE(table->Load(text, &warnings));
+    EXPECT_EQ(0u, warnings.size());
+    EXPECT_TRUE(expected == ContentsOf(*table)) << Dump(expected) << "\n---\n" << Dump(*table);
+  }
+}
+
 // Text the format carries unchanged: no line feed, double quote or
 // unbalanced parenthesis, no backslash at the end, not empty.
 String RandomText(std::mt19937* random) {
