@@ -18,7 +18,7 @@
 //   'S1' -> 'S22' (a chain)    pieces: [0,3) 3 inserted [5,8)
 //   Changes: one place, [3,5) of the original became [3,6) of "a 'S22' b".
 //
-// Tested by substitution_test.cc (every way of the matcher, with and without
+// Tested by quoted_matcher_test.cc (every way of the matcher, with and without
 // places) and the fuzz target fuzz/substitution_check.cc.
 class CChangeTracker {
  public:

@@ -60,7 +60,7 @@
 // keeps pointers into `pairs`: the list must outlive it, and neither the
 // list nor its strings may change while it is in use.
 //
-// Tested by substitution_test.cc (every way and budget against the plain
+// Tested by quoted_matcher_test.cc (every way and budget against the plain
 // algorithm on random and hostile inputs, with the places of the listing;
 // the bound) and fuzz/substitution_check.cc; the constants were measured
 // with bench/substitution_bench.cc and bench/shapes_bench.sh.
