@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "table/tr_factory.h"
+#include "text/string_helpers.h"
 
 namespace {
 

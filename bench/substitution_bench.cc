@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "rewrite/quoted_matcher.h"
 #include "rewrite/substitution.h"
+#include "text/string_helpers.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "check/check_table_rows.h"
-#include "text/code_page.h"
 #include "scan/tr_scanner.h"
 #include "scan/untranslated_report.h"
 #include "table/tr_factory.h"
+#include "text/code_page.h"
 
 const char* FindingKindName(TFindingKind kind) {
   switch (kind) {

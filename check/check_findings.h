@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "table/tr_factory.h"
+#include "text/string_helpers.h"
 
 enum class TFindingKind {
   kUntranslated,    // A literal collect mode reports as an error line.

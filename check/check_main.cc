@@ -29,11 +29,11 @@
 #include "check/check_table_rows.h"
 #include "check/rewrite_listing.h"
 #include "files/console.h"
-#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "rewrite/substitution.h"
 #include "scan/product_folder.h"
 #include "table/tr_factory.h"
+#include "text/string_helpers.h"
 
 namespace {
 

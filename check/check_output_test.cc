@@ -26,7 +26,9 @@ TEST(CheckOutputTest, EscapeForLine) {
       {"1\n2\r3\t4\x01\x7F", true, "1\\n2\\r3\\t4\\x01\\x7F"},
       // C1 controls, which terminals may take for escape sequences (U+009B
       // for ESC [), as their two bytes; U+00A0 stays.
-      {"a\xC2\x9B" "2J\xC2\x80\xC2\xA0", true, "a\\xC2\\x9B2J\\xC2\\x80\xC2\xA0"},
+      {"a\xC2\x9B"
+       "2J\xC2\x80\xC2\xA0",
+       true, "a\\xC2\\x9B2J\\xC2\\x80\xC2\xA0"},
       // Bytes that are not UTF-8: alone, cut short, overlong, a surrogate.
       {"\xFF", true, "\\xFF"},
       {"\xD0", true, "\\xD0"},

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "text/text_scan.h"
 #include "table/table_reader.h"
 #include "table/tr_factory.h"
+#include "text/text_scan.h"
 
 bool SentenceFitsTable(const String& sentence, size_t languages) {
   return TableHoldsSentence(sentence, languages);

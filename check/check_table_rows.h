@@ -12,8 +12,8 @@
 // Whether the table writer can give `sentence` a row, with `languages` empty
 // cells or alone, that the reader reads back as the same sentence (the
 // writer's own rule, TableHoldsSentence). When it cannot (an empty sentence,
-// a line feed outside brackets, some odd double quotes), collect mode leaves it out of tr.tr.csv with "Can't keep" and adds
-// it again on every run.
+// a line feed outside brackets, some odd double quotes), collect mode leaves it out of tr.tr.csv
+// with "Can't keep" and adds it again on every run.
 bool SentenceFitsTable(const String& sentence, size_t languages);
 
 // Calls visit(sentence, line) for each data row of the table file's text that

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "text/code_page.h"
 #include "files/file_iterator_platform.h"
+#include "text/code_page.h"
 
 // The whole listing, read at once because it is handed out sorted.
 struct FindState {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "text/code_page.h"
 #include "files/file_iterator.h"
 #include "files/file_iterator_testutil.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
+#include "text/code_page.h"
 
 namespace {
 

@@ -60,23 +60,36 @@ bool Unescape(const std::string& line, std::string* bytes) {
     }
     if (++i == line.size()) return false;
     switch (line[i]) {
-      case '\\': *bytes += '\\'; break;
-      case '"': *bytes += '"'; break;
-      case 'n': *bytes += '\n'; break;
-      case 'r': *bytes += '\r'; break;
-      case 't': *bytes += '\t'; break;
+      case '\\':
+        *bytes += '\\';
+        break;
+      case '"':
+        *bytes += '"';
+        break;
+      case 'n':
+        *bytes += '\n';
+        break;
+      case 'r':
+        *bytes += '\r';
+        break;
+      case 't':
+        *bytes += '\t';
+        break;
       case 'x': {
         int value = 0;
         for (int k = 0; k < 2; ++k) {
           const char c = ++i < line.size() ? line[i] : ' ';
-          const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+          const int digit = c >= '0' && c <= '9'   ? c - '0'
+                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                   : -1;
           if (digit < 0) return false;
           value = value * 16 + digit;
         }
         *bytes += static_cast<char>(value);
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;
@@ -110,7 +123,7 @@ std::string CheckCheckOutput(const uint8_t* data, size_t size) {
   const String text(input);  // CTextPositions keeps a reference.
   CTextPositions positions(text);
   size_t plainLine = 1, plainColumn = 1;
-  for (size_t at = 0;; ) {
+  for (size_t at = 0;;) {
     size_t gotLine = 0, gotColumn = 0;
     positions.At(at, &gotLine, &gotColumn);
     if (gotLine != plainLine || gotColumn != plainColumn) {

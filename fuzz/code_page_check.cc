@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "text/code_page.h"
 #include "fuzz/fuzz_checks.h"
+#include "text/code_page.h"
 
 namespace {
 

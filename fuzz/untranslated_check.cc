@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "text/code_page.h"
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/log_capture.h"
 #include "log/log_levels.h"
 #include "log/log_startup.h"
 #include "scan/untranslated_report.h"
 #include "testing/plain_forms_testutil.h"
+#include "text/code_page.h"
 
 std::string CheckUntranslated(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -309,8 +309,7 @@ TEST_F(KoLogTest, FilterSearchesTheLine) {
     } else {
       channel->Print(kLogMessage, "Process a.xml", nullptr);
     }
-    EXPECT_EQ(c.printed ? "        tr: [   msg] Process a.xml\n" : "",
-              capture.Finish());
+    EXPECT_EQ(c.printed ? "        tr: [   msg] Process a.xml\n" : "", capture.Finish());
   }
 }
 

@@ -58,8 +58,8 @@ bool CQuotedHeads::AnyStartsWith(std::string_view prefix) const {
   // The heads that start with `prefix` follow one another from the first
   // head not below it; a body starts with it when its head does, for the
   // prefix holds no quote.
-  const auto found = std::lower_bound(
-      groups_.begin(), groups_.end(), prefix,
-      [](const TGroup& group, std::string_view key) { return group.head < key; });
+  const auto found =
+      std::lower_bound(groups_.begin(), groups_.end(), prefix,
+                       [](const TGroup& group, std::string_view key) { return group.head < key; });
   return found != groups_.end() && found->head.substr(0, prefix.size()) == prefix;
 }

@@ -93,7 +93,6 @@ class CQuotedHeads {
   };
   using TIndex = TStringIndex<const TGroup*, THeadOf>;
 
-
   std::vector<TKey> keys_;      // By head, then pair.
   std::vector<TGroup> groups_;  // By head.
   TIndex index_;
@@ -109,10 +108,9 @@ bool CQuotedHeads::Scan(const char* data, size_t size, size_t* spent, size_t lim
   // A form holds a quote byte after its opening one.
   return ForEachQuoteStretch(data, size, [&](size_t open, size_t close) {
     const size_t head = close - open - 1;
-    const TGroup* const* found =
-        head < shortestHead_ || head > longestHead_
-            ? nullptr
-            : index_.Find(std::string_view(data + open + 1, head));
+    const TGroup* const* found = head < shortestHead_ || head > longestHead_
+                                     ? nullptr
+                                     : index_.Find(std::string_view(data + open + 1, head));
     if (found == nullptr) return true;
     const bool double_quote = bytes[open] == '"';
     for (uint32_t at = (*found)->begin; at < (*found)->end; ++at) {

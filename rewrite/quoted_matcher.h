@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "rewrite/quoted_heads.h"
 #include "rewrite/substitution.h"
 #include "table/string_index.h"
+#include "text/string_helpers.h"
 
 // Puts sentences back in place of their quoted translations: for each
 // (sentence S, translation T) pair in list order, every 'T' becomes 'S' and
@@ -195,7 +195,7 @@ class CQuotedMatcher {
   size_t liveSteps_ = 0;
   // Scratch of Apply, sized by the table once: rounds
   // renew it, so a text pays only for what it passes.
-  mutable TSeen seen_;  // Per step.
+  mutable TSeen seen_;                         // Per step.
   mutable std::vector<uint32_t> issuedRound_;  // Per step: the Apply that issued it.
   mutable std::vector<uint32_t> issuedLast_;   // Per form: the last step of it issued.
   mutable uint32_t issuedNow_ = 0;

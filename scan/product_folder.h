@@ -7,11 +7,11 @@
 // as tr.tr.csv; rewrite mode puts the source sentence back where the
 // translation into kRewriteLanguageName stands.
 
-#include "text/code_page.h"
 #include "files/file_iterator.h"
+#include "text/code_page.h"
 
-extern const char kTableFile[];           // "tr.csv"
-extern const char kMergedTableFile[];     // "tr.tr.csv"
+extern const char kTableFile[];            // "tr.csv"
+extern const char kMergedTableFile[];      // "tr.tr.csv"
 extern const char kRewriteLanguageName[];  // "ru"
 
 // Walks the `*.xml` names of one folder, in the order of CFileIterator

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "text/text_scan.h"
 #include "log/ko_log.h"
 #include "table/tr_factory.h"
+#include "text/text_scan.h"
 
 int32_t addedCount = 0;
 

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/code_page.h"
 #include "log/ko_log.h"
+#include "text/code_page.h"
 
 int32_t notTrCount = 0;
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "text/code_page.h"
 #include "gtest/gtest.h"
 #include "log/log_startup.h"
 #include "testing/cyrillic_words_testutil.h"
 #include "testing/log_lines_testutil.h"
 #include "testing/plain_forms_testutil.h"
 #include "testing/stdout_capture_testutil.h"
+#include "text/code_page.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "table/tr_factory.h"
+#include "text/string_helpers.h"
 
 struct TTableContents {
   struct TColumn {

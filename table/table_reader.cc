@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "text/text_scan.h"
 #include "table/tr_factory.h"
+#include "text/text_scan.h"
 
 namespace {
 
@@ -430,8 +430,9 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
 
   // Room for a row per line, at most, so that the indexes grow at once.
   size_t lineCount = 0;
-  for (const char* p = lineBegin; (p = static_cast<const char*>(
-                                       std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;
+  for (const char* p = lineBegin;
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) !=
+       nullptr;
        ++p) {
     ++lineCount;
   }

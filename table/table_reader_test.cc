@@ -338,7 +338,8 @@ const char kAwkwardTable[] =
 
 std::vector<std::string> WarningTexts(const std::vector<TTableWarning>& warnings) {
   std::vector<std::string> texts;
-  for (const TTableWarning& warning : warnings) texts.push_back(TableWarningText(warning, "tr.csv"));
+  for (const TTableWarning& warning : warnings)
+    texts.push_back(TableWarningText(warning, "tr.csv"));
   return texts;
 }
 

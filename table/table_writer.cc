@@ -36,10 +36,10 @@
 #include <cstring>
 #include <vector>
 
-#include "text/text_scan.h"
 #include "files/whole_file.h"
 #include "table/table_reader.h"
 #include "table/tr_factory.h"
+#include "text/text_scan.h"
 
 namespace {
 

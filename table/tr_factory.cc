@@ -22,8 +22,7 @@ void TTrLanguage::SetTranslation(const String& sentence, const String& translati
   SetTranslation(sentence, translation, translations.HashOf(sentence));
 }
 
-void TTrLanguage::SetTranslation(const String& sentence, const String& translation,
-                                 uint64_t hash) {
+void TTrLanguage::SetTranslation(const String& sentence, const String& translation, uint64_t hash) {
   Pair* found = translations.Find(sentence, hash);
   if (found != nullptr) {
     found->second = translation;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "table/string_index.h"
+#include "text/string_helpers.h"
 
 // Key of the table's lists: a sentence, and the sentence of a pair.
 struct TSentenceKey {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "text/code_page.h"
 #include "files/testutil.h"
 #include "gtest/gtest.h"
 #include "testing/cyrillic_words_testutil.h"
 #include "testing/log_lines_testutil.h"
 #include "testing/program_testutil.h"
+#include "text/code_page.h"
 
 // The log lines of a rewrite run: "Start", then `middle`, then the total of
 // a table of `sentences` sentences, to which rewrite mode adds none.

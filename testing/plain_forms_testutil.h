@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "rewrite/substitution.h"
+#include "text/string_helpers.h"
 
 // The sentences of the text's tr calls in order, repeats included: one
 // FindClosing per candidate call.

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "text/code_page.h"
 #include "gtest/gtest.h"
+#include "text/code_page.h"
 
 namespace {
 

@@ -62,7 +62,8 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
     size_t bytes = 0;
     for (const std::string_view sentence : found) bytes += sentence.size();
     file->text.reserve(bytes);
-    for (const std::string_view sentence : found) file->text.append(sentence.data(), sentence.size());
+    for (const std::string_view sentence : found)
+      file->text.append(sentence.data(), sentence.size());
     file->sentences.reserve(found.size());
     size_t at = 0;
     for (const std::string_view sentence : found) {

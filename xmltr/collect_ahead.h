@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "scan/product_folder.h"
+#include "text/string_helpers.h"
 
 // What collect mode tells of one *.xml file, in the order it tells it.
 struct TCollectedFile {
   String path;
   bool loaded = false;  // False: the file could not be read, for this reason:
   TFileRead::TFailure failure = TFileRead::kNone;
-  String text;          // The bytes of `sentences`, back to back; the object never moves.
+  String text;  // The bytes of `sentences`, back to back; the object never moves.
   std::vector<std::string_view> sentences;  // As AddTrCalls leaves them.
   std::vector<String> untranslated;         // As FindUntranslated leaves them.
 };

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "text/string_helpers.h"
 #include "files/whole_file.h"
 #include "log/ko_log.h"
 #include "log/log_escape.h"
@@ -26,6 +25,7 @@
 #include "scan/tr_scanner.h"
 #include "scan/untranslated_report.h"
 #include "table/tr_factory.h"
+#include "text/string_helpers.h"
 #include "xmltr/collect_ahead.h"
 #include "xmltr/process_limits.h"
 #include "xmltr/stop_signals.h"

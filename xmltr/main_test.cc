@@ -76,9 +76,17 @@ TEST_F(MainTest, AnyArgumentSelectsRewriteMode) {
       "!\"/>\n"
       "</form>\n";
   const std::vector<std::string> kArguments[] = {
-      {"x"}, {""}, {"a", "b", "c"},
+      {"x"},
+      {""},
+      {"a", "b", "c"},
       // Only a help request standing alone is one: anything near it rewrites.
-      {"--helpx"}, {"--help", "x"}, {"x", "--version"}, {"-h", "-h"}, {"help"}, {"-H"}, {"/h"},
+      {"--helpx"},
+      {"--help", "x"},
+      {"x", "--version"},
+      {"-h", "-h"},
+      {"help"},
+      {"-H"},
+      {"/h"},
       {"--help "}};
   for (const auto& args : kArguments) {
     SCOPED_TRACE(testing::PrintToString(args));
