@@ -258,7 +258,7 @@ TEST_F(MainTest, FifosAndDevicesAreSkippedAndNeverReplaced) {
 TEST_F(MainTest, FileSavedByAnotherProgramDuringTheRunIsLeftAndTold) {
   WriteTestFile("tr.csv", kTable);
   const auto name = [](int i) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%03d", i);
     return std::string("f") + number + std::string(92, 'x') + ".xml";
   };
