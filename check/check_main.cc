@@ -9,15 +9,15 @@
 // readable regular file (a FIFO, a device, a folder), a folder that cannot be
 // listed or an output that cannot be written ends it with status 2, after
 // everything else was checked. It never waits on such a file either:
-// ReadWholeFile opens without waiting and reads only regular files. A stop
-// signal (SIGINT, SIGTERM) ends the run at once, as the program holds nothing
-// that needs putting away.
+// ReadWholeFile opens without blocking and reads only regular files. On
+// Windows it waits only for a file that another program holds open or has
+// locked a part of: the open or the read is tried again for about a second.
+// A stop signal (SIGINT, SIGTERM) ends the run at once, as the program holds
+// nothing that needs putting away.
 
-#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
-#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +29,7 @@
 #include "check/check_table_rows.h"
 #include "check/rewrite_listing.h"
 #include "files/console.h"
+#include "files/file_iterator.h"
 #include "files/whole_file.h"
 #include "rewrite/substitution.h"
 #include "scan/product_folder.h"
@@ -67,12 +68,6 @@ bool ReadRegularFile(const String& path, String* text, const char* what = "") {
   Complain(std::string("can't read ") + what + Shown(path) +
            (read.failure == TFileRead::kNoMemory ? " (out of memory)" : ""));
   return false;
-}
-
-bool FolderCanBeListed(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator listing(std::filesystem::u8path(folder), error);
-  return !error;
 }
 
 // The figures of --stats for the loaded table; `used` holds the table's
@@ -152,7 +147,7 @@ int Run(const std::vector<std::string>& arguments) {
   std::function<void(const String&)> use;
   if (options.stats) use = [&used](const String& sentence) { used.insert(&sentence); };
   const std::string folder = options.folder.empty() ? "." : options.folder;
-  if (!FolderCanBeListed(folder)) {
+  if (!FolderCanBeListed(folder.c_str())) {
     Complain("can't list the folder " + Shown(folder));
     allChecked = false;
   }

@@ -79,17 +79,23 @@ TEST_F(MainTest, CheckFindsEachKindAtItsPlace) {
   EXPECT_EQ("5 untranslated, 2 new sentences in 2 files\n", run.errors);
 
   // Given as FOLDER, the places name the files inside it; a folder name in
-  // Cyrillic letters reaches the program whatever the code page.
-  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
-  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
-  WriteTestFile(folder + "/tr.csv", kCheckedTable);
-  WriteTestFile(folder + "/a.xml", kA);
-  const TProgramRun inFolder = RunCheck({folder});
-  EXPECT_EQ(1, inFolder.status);
-  EXPECT_EQ(folder + "/a.xml:1:34: untranslated: \"" OSHIBKA "\"\n" + folder +
-                "/a.xml:2:23: new sentence: \"New\"\n" + folder +
-                "/a.xml:2:36: untranslated: \"" OTKRYT "\"\n",
-            inFolder.output);
+  // Cyrillic letters reaches the program whatever the code page, and one
+  // deeper than the 260 characters of Windows' old limit is listed and read.
+  std::string deep;
+  for (char c = 'a'; c < 'g'; ++c) deep += (deep.empty() ? "" : "/") + std::string(60, c);
+  for (const std::string& folder :
+       {std::string("\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"), deep}) {
+    SCOPED_TRACE(folder.size());
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::u8path(folder)));
+    WriteTestFile(folder + "/tr.csv", kCheckedTable);
+    WriteTestFile(folder + "/a.xml", kA);
+    const TProgramRun inFolder = RunCheck({folder});
+    EXPECT_EQ(1, inFolder.status) << inFolder.errors;
+    EXPECT_EQ(folder + "/a.xml:1:34: untranslated: \"" OSHIBKA "\"\n" + folder +
+                  "/a.xml:2:23: new sentence: \"New\"\n" + folder +
+                  "/a.xml:2:36: untranslated: \"" OTKRYT "\"\n",
+              inFolder.output);
+  }
 }
 
 TEST_F(MainTest, CheckExitStatuses) {

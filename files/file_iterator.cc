@@ -67,6 +67,12 @@ bool MatchesMask(const char* name, const char* mask) {
 
 int OpenSearchCount() { return openSearches; }
 
+bool FolderCanBeListed(const char* directory) {
+  std::vector<TFolderEntry> entries;
+  // No name matches the empty mask: the folder is read, and nothing kept.
+  return directory != nullptr && ReadFolder(directory, "", &entries);
+}
+
 CFileIterator::~CFileIterator() { EndSearch(&search); }
 
 // A null directory ends the open search and finds nothing.

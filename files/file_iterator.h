@@ -33,4 +33,10 @@ class CFileIteratorUtf8 : public CFileIterator {
   char* Next(char* name);
 };
 
+// Whether `directory` (UTF-8) is a folder that can be listed, which First()
+// does not tell apart from a folder where nothing matches. Reached as the
+// iterator reaches it: on Windows under its full "\\?\" name, so a folder
+// deeper than 260 characters is one like any other.
+bool FolderCanBeListed(const char* directory);
+
 #endif  // XMLTR_FILES_FILE_ITERATOR_H_

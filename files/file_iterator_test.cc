@@ -62,16 +62,22 @@ TEST_F(FileIteratorTest, MatchingFolderComesOutWithDirectoryFlag) {
   EXPECT_EQ((Names{"a.xml", "b.xml"}), ListAll(&it, ".", "*.xml"));
 }
 
+// Only FolderCanBeListed tells a folder with no match from none.
 TEST_F(FileIteratorTest, NothingMatchingGivesNullAndNoOpenSearch) {
   WriteTestFile("a.txt", "");
   CFileIterator it;
-  for (const char* directory : {".", "missing", "a.txt"}) {
-    SCOPED_TRACE(directory);
+  static const struct {
+    const char* directory;
+    bool listed;
+  } kCases[] = {{".", true}, {"missing", false}, {"a.txt", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.directory);
     bool isDirectory = true;
-    EXPECT_EQ(nullptr, it.First(directory, &isDirectory, "*.xml"));
+    EXPECT_EQ(nullptr, it.First(c.directory, &isDirectory, "*.xml"));
     EXPECT_TRUE(isDirectory);  // Not written.
     EXPECT_EQ(0, OpenSearchCount());
     EXPECT_EQ(nullptr, it.Next());
+    EXPECT_EQ(c.listed, FolderCanBeListed(c.directory));
   }
   // A pattern that does not fit its buffer finds nothing either.
   const std::string longMask = std::string(4094, '*');

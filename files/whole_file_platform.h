@@ -106,8 +106,13 @@ void UseBackupStepForTesting(bool on);
 bool StopAsked();
 
 // For tests, Windows half only: every flush to the disk takes `ms`
-// milliseconds longer, as on a slow USB stick or network share; 0 ends it.
+// milliseconds longer, as on a slow USB stick or network share; 0 ends it,
+// and the flushes that wait then go on at once.
 void SlowFlushesForTesting(int ms);
+
+// For tests, Windows half only: how many flushes to the disk have started,
+// and how many have ended, since the process started.
+void CountFlushesForTesting(int* started, int* ended);
 
 // For tests, Windows half only: every creation of a temporary file fails as
 // in a folder that lets the user create no file, and counts its tries in

@@ -314,15 +314,30 @@ TEST_F(WholeFileTest, ReadsOfALockedPartAreTriedAgain) {
 }
 
 // Every flush takes longer than a file held open is waited for, as on a slow
-// USB stick or network share, for as long as it lives.
+// USB stick or network share, for as long as it lives; at its end, the
+// flushes still slowed go on at once and are waited for.
 class CSlowFlushes {
  public:
-  CSlowFlushes() { SlowFlushesForTesting(1500); }
+  explicit CSlowFlushes(int ms = 1500) { SlowFlushesForTesting(ms); }
   ~CSlowFlushes() {
     SlowFlushesForTesting(0);
     WaitForFlushesForTesting();
   }
 };
+
+struct TFlushCounts {
+  int started = 0;
+  int ended = 0;
+};
+
+// The flushes started and ended since `before` was counted.
+TFlushCounts FlushesSince(const TFlushCounts& before) {
+  TFlushCounts now;
+  CountFlushesForTesting(&now.started, &now.ended);
+  now.started -= before.started;
+  now.ended -= before.ended;
+  return now;
+}
 
 // The thread that flushes a file closes it too: an error there is a failed
 // write like any other, and the target keeps its old contents.
@@ -377,28 +392,45 @@ TEST_F(WholeFileTest, SlowFlushesStillPutEveryFileInPlace) {
 }
 
 // Dropped, the files still being flushed go, and their targets stay as they
-// were; asked to stop, a group in the background is dropped too, and no
-// flush is waited for.
+// were. Drop waits for the flush of each file it removes; asked to stop, it
+// drops a group in the background too, and waits for no flush: there the
+// flushes are slowed far beyond what Drop takes on the busiest machine, so
+// none can have ended by the time it returns unless it waited for them (the
+// flushes still waiting then are cut short).
 TEST_F(WholeFileTest, DropLeavesNothingBesideWhileFlushesAreSlow) {
   static const struct {
     bool background;
     bool stop;
-  } kCases[] = {{false, false}, {true, true}};
+    int flushMs;
+  } kCases[] = {{false, false, 1500}, {true, true, 30 * 1000}};
   SetStopQuery(StopAskedByTest);
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.background << c.stop);
     Names names;
+    TFlushCounts before;
+    CountFlushesForTesting(&before.started, &before.ended);
     {
-      CSlowFlushes slow;
+      CSlowFlushes slow(c.flushMs);
       stopAsked = false;
       CWholeFileBatch batch;
       names = AddRewrites(&batch, 10);
       if (c.background) {
         EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
       }
+      // A flush under way, however loaded the machine.
+      for (int i = 0; i < 60 * 1000 && FlushesSince(before).started == 0; ++i) Sleep(1);
+      ASSERT_GT(FlushesSince(before).started, 0);
       stopAsked = c.stop;
       EXPECT_EQ(std::vector<String>{}, batch.Drop());
+      const TFlushCounts atDrop = FlushesSince(before);
+      if (c.stop) {
+        EXPECT_EQ(0, atDrop.ended) << atDrop.started << " started";
+      } else {
+        EXPECT_EQ(10, atDrop.started);
+        EXPECT_EQ(10, atDrop.ended);
+      }
     }
+    // Once the flushes have ended, their files are gone too.
     for (const std::string& name : names) EXPECT_EQ("old", ReadTestFile(name)) << name;
     EXPECT_EQ(names, FolderNames("."));
   }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,6 +19,20 @@ namespace {
 
 std::atomic<int> testFlushDelayMs{0};
 std::atomic<int> testCloseFailures{0};
+std::atomic<int> flushesStarted{0};
+std::atomic<int> flushesEnded{0};
+
+// Where the flushes that SlowFlushesForTesting slows wait, so that ending it
+// cuts them short. Made on first use: a test's copy of a program slows its
+// flushes before main.
+struct TSlowFlushes {
+  std::mutex lock;
+  std::condition_variable ended;
+};
+TSlowFlushes& SlowFlushes() {
+  static TSlowFlushes* slow = new TSlowFlushes;
+  return *slow;
+}
 
 }  // namespace
 
@@ -34,9 +50,17 @@ bool IdentityOf(HANDLE handle, TIdentity* identity) {
 }
 
 bool Flush(HANDLE handle) {
+  ++flushesStarted;
   const int delayMs = testFlushDelayMs.load();
-  if (delayMs > 0) Sleep(static_cast<DWORD>(delayMs));
-  return FlushFileBuffers(handle) != 0;
+  if (delayMs > 0) {
+    TSlowFlushes& slow = SlowFlushes();
+    std::unique_lock<std::mutex> guard(slow.lock);
+    slow.ended.wait_for(guard, std::chrono::milliseconds(delayMs),
+                        [] { return testFlushDelayMs.load() == 0; });
+  }
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  ++flushesEnded;
+  return flushed;
 }
 
 CAccessList::CAccessList(const std::wstring& model) {
@@ -249,7 +273,19 @@ void CWrittenFiles::Work() {
   }
 }
 
-void SlowFlushesForTesting(int ms) { testFlushDelayMs = ms; }
+void SlowFlushesForTesting(int ms) {
+  TSlowFlushes& slow = SlowFlushes();
+  {
+    std::lock_guard<std::mutex> guard(slow.lock);
+    testFlushDelayMs = ms;
+  }
+  slow.ended.notify_all();
+}
+
+void CountFlushesForTesting(int* started, int* ended) {
+  *started = flushesStarted.load();
+  *ended = flushesEnded.load();
+}
 
 void FailFlushedClosesForTesting(int count) { testCloseFailures = count; }
 

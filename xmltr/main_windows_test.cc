@@ -1,7 +1,8 @@
 // End-to-end tests of what Windows alone does: the read-only attribute keeps
 // a file as it is, names of devices are files, files that another program
-// holds open for a moment are waited for, a message's CR LF comes out as it
-// is, and both programs carry their manifest.
+// holds open for a moment are waited for, a slow disk changes nothing but the
+// time taken, a message's CR LF comes out as it is, and both programs carry
+// their manifest.
 
 #include <windows.h>
 
@@ -85,6 +86,70 @@ TEST_F(MainTest, DeviceNamesAreReadAndRewrittenLikeAnyFile) {
     EXPECT_TRUE(DeleteFileW(FullTestName(name).c_str())) << name;
   }
   EXPECT_EQ((std::vector<std::string>{"tr.csv", "tr.tr.csv"}), FolderNames("."));
+}
+
+// What a rewrite run left in a folder of its own.
+struct TRewritten {
+  RunResult run;
+  std::vector<std::string> names;  // The folder's, sorted.
+  std::vector<std::string> texts;  // The *.xml files' contents, in that order.
+};
+
+// Makes the folder `folder`, puts the table and `count` files in it (some with
+// translations to put back, some without), runs `program` in rewrite mode
+// there and reads what it left.
+TRewritten RewriteInFolder(const std::string& program, const char* folder, int count) {
+  static const char* const kTexts[] = {
+      "<a caption='" SOHRANIT "'/>\n",
+      "<a caption='" OTMENA "' title='" SOHRANIT "'/>\n",
+      "<a caption='Untouched'/>\n",
+  };
+  TRewritten result;
+  EXPECT_TRUE(CreateDirectoryA(folder, nullptr)) << folder;
+  EXPECT_TRUE(SetCurrentDirectoryA(folder)) << folder;
+  WriteTestFile("tr.csv", kTable);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.xml", i);
+    WriteTestFile(name, kTexts[i % 3]);
+  }
+  const TProgramRun run = RunProgram(program, kRewrite);
+  result.run = {run.status, ParseLogLines(run.output, kConsoleLineEnd)};
+  result.names = FolderNames(".");
+  for (const std::string& name : result.names) {
+    if (name != "tr.csv") result.texts.push_back(ReadTestFile(name));
+  }
+  EXPECT_TRUE(SetCurrentDirectoryA("..")) << folder;
+  return result;
+}
+
+// On a slow disk, where each flush takes longer than a file that another
+// program holds open is waited for, the threads that flush a group hold its
+// files open meanwhile, and the program must not take them for another
+// program's: a rewrite there, of a group put in place in the background and
+// then the last one, leaves what it leaves on a quick disk, line for line
+// and byte for byte, and nothing beside.
+TEST_F(MainTest, RewriteOnASlowDiskLeavesWhatItLeavesOnAQuickOne) {
+  const int kFiles = 66;  // Past the group of 64.
+  const TRewritten quick = RewriteInFolder(XMLTR_BINARY, "quick", kFiles);
+  const TRewritten slow = RewriteInFolder(XMLTR_SLOW_FLUSHES, "slow", kFiles);
+  // The quick run as any rewrite: every file rewritten, nothing beside.
+  EXPECT_EQ(0, quick.run.status);
+  ASSERT_EQ(static_cast<size_t>(kFiles) + 1, quick.names.size());
+  ASSERT_EQ(static_cast<size_t>(kFiles), quick.texts.size());
+  EXPECT_EQ("<a caption='Save'/>\n", quick.texts[0]);
+  EXPECT_EQ("<a caption='Cancel' title='Save'/>\n", quick.texts[1]);
+  EXPECT_EQ("<a caption='Untouched'/>\n", quick.texts[2]);
+  LogLines processed;
+  for (size_t i = 0; i < quick.texts.size(); ++i) {
+    processed.push_back({kLogMessage, "Process " + quick.names[i]});
+  }
+  EXPECT_EQ(RewriteLines(3, processed), quick.run.lines);
+  // The slow one as the quick one.
+  EXPECT_EQ(quick.run.status, slow.run.status);
+  EXPECT_EQ(quick.run.lines, slow.run.lines);
+  EXPECT_EQ(quick.names, slow.names);
+  EXPECT_EQ(quick.texts, slow.texts);
 }
 
 // Standard output is in text mode there, which adds a CR to every line feed:
