@@ -1,7 +1,7 @@
 // End-to-end tests of xmltr-check on what POSIX systems alone have: FIFOs,
 // links to devices, names with control bytes, unreadable folders, a full
-// disk or a closed pipe behind standard output, a limit on memory. Each run has a deadline, so
-// a run that hangs fails instead of holding up the tests.
+// disk or a closed pipe behind standard output, a limit on memory. Each run
+// has a deadline, so a run that hangs fails instead of holding up the tests.
 
 #include <fcntl.h>
 #include <grp.h>
