@@ -164,23 +164,41 @@ String CBaseline::Key(const String& file, const String& kind, const String& text
 }
 
 bool CBaseline::Read(const String& json) {
-  counts_.clear();
+  entries_.clear();
   recorded_ = 0;
   CJsonArrayReader reader(json);
-  return reader.Read([this](const std::map<String, String>& object) {
+  const bool read = reader.Read([this](const std::map<String, String>& object) {
     const auto file = object.find("file");
     const auto kind = object.find("kind");
     const auto text = object.find("text");
     if (file == object.end() || kind == object.end() || text == object.end()) return;
-    ++counts_[Key(file->second, kind->second, text->second)];
+    TEntry& entry = entries_[Key(file->second, kind->second, text->second)];
+    if (entry.recorded.count++ == 0) {
+      entry.recorded.file = file->second;
+      entry.recorded.kind = kind->second;
+      entry.recorded.text = text->second;
+    }
+    ++entry.uncovered;
     ++recorded_;
   });
+  if (!read) {
+    entries_.clear();
+    recorded_ = 0;
+  }
+  return read;
 }
 
 bool CBaseline::Covers(const TFinding& finding) {
-  if (counts_.empty()) return false;
-  const auto found = counts_.find(Key(finding.file, FindingKindName(finding.kind), finding.text));
-  if (found == counts_.end() || found->second == 0) return false;
-  --found->second;
+  if (entries_.empty()) return false;
+  const auto found = entries_.find(Key(finding.file, FindingKindName(finding.kind), finding.text));
+  if (found == entries_.end() || found->second.uncovered == 0) return false;
+  --found->second.uncovered;
   return true;
+}
+
+std::vector<CBaseline::TRecorded> CBaseline::Recorded() const {
+  std::vector<TRecorded> recorded;
+  recorded.reserve(entries_.size());
+  for (const auto& entry : entries_) recorded.push_back(entry.second.recorded);
+  return recorded;
 }

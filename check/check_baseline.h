@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "check/check_findings.h"
 #include "text/string_helpers.h"
@@ -18,7 +19,8 @@ class CBaseline {
  public:
   // Reads the JSON text: an array of objects whose values are strings or
   // integers. Objects without a "file", "kind" and "text" (the figures of
-  // --stats) are passed over. False when the text is not such a document.
+  // --stats) are passed over. False when the text is not such a document;
+  // the baseline then records nothing.
   bool Read(const String& json);
 
   // True when the baseline records the finding and has not yet covered as
@@ -28,11 +30,27 @@ class CBaseline {
 
   size_t Size() const { return recorded_; }
 
+  // A file, kind and text the baseline records, as first read (texts that
+  // JsonString writes alike are one), and how many times; Covers() does not
+  // change it.
+  struct TRecorded {
+    String file;
+    String kind;
+    String text;
+    size_t count = 0;
+  };
+  // Each of them once, in no set order.
+  std::vector<TRecorded> Recorded() const;
+
  private:
   // File, kind and text, each as JsonString writes it.
   static String Key(const String& file, const String& kind, const String& text);
 
-  std::unordered_map<std::string, size_t> counts_;
+  struct TEntry {
+    TRecorded recorded;
+    size_t uncovered = 0;
+  };
+  std::unordered_map<std::string, TEntry> entries_;
   size_t recorded_ = 0;
 };
 

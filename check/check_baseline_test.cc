@@ -57,11 +57,18 @@ TEST(CheckBaselineTest, RefusesWhatIsNotAnArrayOfObjects) {
       "[{\"a\": \"\\q\"}]",
       "[{\"a\": \"\\ud800\"}]",
       "[{\"a\": \"\x01\"}]",
+      // A finding, then an error: nothing of it is kept.
+      "[{\"file\": \"a.xml\", \"kind\": \"untranslated\", \"text\": \"x\"}, 1]",
   };
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);
     CBaseline baseline;
+    ASSERT_TRUE(
+        baseline.Read("[{\"file\": \"b.xml\", \"kind\": \"untranslated\", \"text\": \"y\"}]"));
     EXPECT_FALSE(baseline.Read(text));
+    EXPECT_EQ(0u, baseline.Size());
+    EXPECT_TRUE(baseline.Recorded().empty());
+    EXPECT_FALSE(baseline.Covers(At("a.xml", 1, TFindingKind::kUntranslated, "x")));
   }
   CBaseline empty;
   EXPECT_TRUE(empty.Read(" [ ] \n"));

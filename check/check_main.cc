@@ -27,9 +27,9 @@
 #include "check/check_output.h"
 #include "check/check_report.h"
 #include "check/check_table_rows.h"
+#include "check/closed_pipe.h"
 #include "check/rewrite_listing.h"
 #include "files/console.h"
-#include "files/file_iterator.h"
 #include "files/whole_file.h"
 #include "rewrite/substitution.h"
 #include "scan/product_folder.h"
@@ -121,9 +121,11 @@ int Run(const std::vector<std::string>& arguments) {
   const String tablePath = InFolder(options.folder, kTableFile);
   std::vector<TTableWarning> tableWarnings;
   String table;
-  if (!ReadWholeFile(tablePath.c_str(), &table) ||
+  TFileRead tableRead;
+  if (!ReadWholeFile(tablePath.c_str(), &table, &tableRead) ||
       !CTrFactory::Instance()->Load(table, &tableWarnings)) {
-    Complain("Can't open tr: " + Shown(tablePath));
+    Complain("Can't open tr: " + Shown(tablePath) +
+             (tableRead.failure == TFileRead::kNoMemory ? " (out of memory)" : ""));
     return kCannotRun;
   }
   if (!options.stats) String().swap(table);
@@ -147,13 +149,15 @@ int Run(const std::vector<std::string>& arguments) {
   std::function<void(const String&)> use;
   if (options.stats) use = [&used](const String& sentence) { used.insert(&sentence); };
   const std::string folder = options.folder.empty() ? "." : options.folder;
-  if (!FolderCanBeListed(folder.c_str())) {
+  CXmlFiles files;  // A folder named *.xml is refused as it is read.
+  // The whole listing is read at once: an entry comes only from a folder
+  // that was listed to its end.
+  const char* entry = files.First(folder.c_str());
+  if (files.Failed()) {
     Complain("can't list the folder " + Shown(folder));
     allChecked = false;
   }
-  CXmlFiles files;  // A folder named *.xml is refused as it is read.
-  for (const char* entry = allChecked ? files.First(folder.c_str()) : nullptr;
-       entry != nullptr && !report.WriteFailed(); entry = files.Next()) {
+  for (; entry != nullptr && !report.WriteFailed(); entry = files.Next()) {
     const String path = InFolder(options.folder, entry);
     String text;
     if (!ReadRegularFile(path, &text)) {
@@ -200,6 +204,9 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that went away (`xmltr-check | head -1`) is a write that failed:
+  // a message and status 2, never a silent death by SIGPIPE.
+  MakeClosedPipesFailWrites();
   // Out of memory is reported, never an abort: whatever was printed stands,
   // and the status says that the check did not finish.
   try {

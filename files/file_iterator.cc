@@ -67,22 +67,19 @@ bool MatchesMask(const char* name, const char* mask) {
 
 int OpenSearchCount() { return openSearches; }
 
-bool FolderCanBeListed(const char* directory) {
-  std::vector<TFolderEntry> entries;
-  // No name matches the empty mask: the folder is read, and nothing kept.
-  return directory != nullptr && ReadFolder(directory, "", &entries);
-}
-
 CFileIterator::~CFileIterator() { EndSearch(&search); }
 
 // A null directory ends the open search and finds nothing.
 const char* CFileIterator::First(const char* directory, bool* isDirectory, const char* mask) {
   EndSearch(&search);
+  failed = false;
   if (directory == nullptr || mask == nullptr) return nullptr;
   // A pattern that does not fit is refused, never cut short.
-  if (std::strlen(directory) + 1 + std::strlen(mask) >= kPatternSize) return nullptr;
+  failed = std::strlen(directory) + 1 + std::strlen(mask) >= kPatternSize;
+  if (failed) return nullptr;
   std::vector<TFolderEntry> entries;
-  if (!ReadFolder(directory, mask, &entries) || entries.empty()) return nullptr;
+  failed = !ReadFolder(directory, mask, &entries);
+  if (failed || entries.empty()) return nullptr;
   // Bytewise on the UTF-8 names (std::string compares bytes as unsigned
   // values), so every platform walks a folder alike.
   std::sort(entries.begin(), entries.end(),

@@ -9,8 +9,9 @@ struct FindState;
 //
 // First() ends any listing still open and starts a new one; Next() goes on.
 // Both return the entry's bare name, or null when nothing (more) matches,
-// which is also what a folder that cannot be read gives. A name stays valid
-// until the next First(), Next() or the iterator's destruction.
+// which is also what a folder that cannot be listed gives; Failed() tells the
+// two apart. A name stays valid until the next First(), Next() or the
+// iterator's destruction.
 class CFileIterator {
  public:
   CFileIterator() = default;
@@ -21,8 +22,14 @@ class CFileIterator {
   const char* First(const char* directory, bool* isDirectory, const char* mask);
   const char* Next();
 
+  // Whether the last First() could not list the folder: it cannot be opened
+  // or read to its end, or its name and the mask do not fit a pattern of
+  // 4096 bytes. The whole listing is read by First(), so Next() never fails.
+  bool Failed() const { return failed; }
+
  private:
   FindState* search = nullptr;
+  bool failed = false;
 };
 
 // The same iterator for UTF-8 callers: takes the folder in UTF-8 and hands
@@ -32,11 +39,5 @@ class CFileIteratorUtf8 : public CFileIterator {
   char* First(const char* directory, bool* isDirectory, const char* mask, char* name);
   char* Next(char* name);
 };
-
-// Whether `directory` (UTF-8) is a folder that can be listed, which First()
-// does not tell apart from a folder where nothing matches. Reached as the
-// iterator reaches it: on Windows under its full "\\?\" name, so a folder
-// deeper than 260 characters is one like any other.
-bool FolderCanBeListed(const char* directory);
 
 #endif  // XMLTR_FILES_FILE_ITERATOR_H_

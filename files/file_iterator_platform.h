@@ -17,7 +17,7 @@ struct TFolderEntry {
 
 // Appends the entries of `directory` (a UTF-8 name) whose names match `mask`
 // (see MatchesMask), "." and ".." left out, in the order the system gives.
-// False when the folder cannot be read.
+// False when the folder cannot be opened, or reading it fails before its end.
 bool ReadFolder(const char* directory, const char* mask, std::vector<TFolderEntry>* entries);
 
 // Whether `name` matches `mask`: "*" stands for any run of bytes, ASCII

@@ -1,6 +1,7 @@
 // The POSIX half of CFileIterator: a folder read with opendir and readdir.
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -24,11 +25,16 @@ bool IsDirectory(DIR* dir, const dirent* entry) {
 bool ReadFolder(const char* directory, const char* mask, std::vector<TFolderEntry>* entries) {
   DIR* dir = opendir(directory);
   if (dir == nullptr) return false;
+  // readdir tells its end from its failure only by errno.
+  errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (MatchesMask(name, mask)) entries->push_back({name, IsDirectory(dir, entry)});
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && MatchesMask(name, mask)) {
+      entries->push_back({name, IsDirectory(dir, entry)});
+    }
+    errno = 0;
   }
+  const bool read = errno == 0;
   closedir(dir);
-  return true;
+  return read;
 }

@@ -62,28 +62,39 @@ TEST_F(FileIteratorTest, MatchingFolderComesOutWithDirectoryFlag) {
   EXPECT_EQ((Names{"a.xml", "b.xml"}), ListAll(&it, ".", "*.xml"));
 }
 
-// Only FolderCanBeListed tells a folder with no match from none.
 TEST_F(FileIteratorTest, NothingMatchingGivesNullAndNoOpenSearch) {
   WriteTestFile("a.txt", "");
-  CFileIterator it;
+  // A folder without a match is no failure; one that cannot be listed is.
   static const struct {
     const char* directory;
-    bool listed;
-  } kCases[] = {{".", true}, {"missing", false}, {"a.txt", false}};
+    bool failed;
+  } kCases[] = {{".", false}, {"missing", true}, {"a.txt", true}};
+  CFileIterator it;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.directory);
     bool isDirectory = true;
     EXPECT_EQ(nullptr, it.First(c.directory, &isDirectory, "*.xml"));
+    EXPECT_EQ(c.failed, it.Failed());
     EXPECT_TRUE(isDirectory);  // Not written.
     EXPECT_EQ(0, OpenSearchCount());
     EXPECT_EQ(nullptr, it.Next());
-    EXPECT_EQ(c.listed, FolderCanBeListed(c.directory));
   }
-  // A pattern that does not fit its buffer finds nothing either.
+  // A pattern that does not fit its buffer finds nothing either, and fails,
+  // whether the mask or the folder's name makes it too long.
   const std::string longMask = std::string(4094, '*');
   bool isDirectory = false;
   EXPECT_NE(nullptr, it.First(".", &isDirectory, longMask.c_str() + 1));
+  EXPECT_FALSE(it.Failed());
   EXPECT_EQ(nullptr, it.First(".", &isDirectory, longMask.c_str()));
+  EXPECT_TRUE(it.Failed());
+  WriteTestFile("a.xml", "");
+  std::string longFolder;
+  for (int i = 0; i < 2044; ++i) longFolder += "./";  // 4088 bytes, the current folder.
+  EXPECT_NE(nullptr, it.First(longFolder.c_str(), &isDirectory, "*.xml"));
+  EXPECT_FALSE(it.Failed());
+  longFolder += "./";
+  EXPECT_EQ(nullptr, it.First(longFolder.c_str(), &isDirectory, "*.xml"));
+  EXPECT_TRUE(it.Failed());
   EXPECT_EQ(0, OpenSearchCount());
 }
 

@@ -28,6 +28,7 @@ bool ReadFolder(const char* directory, const char* mask, std::vector<TFolderEntr
           {std::move(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     }
   } while (FindNextFileW(search, &found));
+  const bool read = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);
-  return true;
+  return read;
 }

@@ -6,7 +6,7 @@ const TFuzzTarget kFuzzTargets[] = {
     {"scanner", CheckScanner},           {"untranslated", CheckUntranslated},
     {"substitution", CheckSubstitution}, {"table", CheckTable},
     {"code_page", CheckCodePages},       {"xml_text", CheckXmlText},
-    {"check_output", CheckCheckOutput},
+    {"check_output", CheckCheckOutput},  {"baseline", CheckBaseline},
 };
 const size_t kFuzzTargetCount = sizeof kFuzzTargets / sizeof *kFuzzTargets;
 

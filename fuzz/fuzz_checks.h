@@ -34,6 +34,11 @@ std::string CheckXmlText(const uint8_t* data, size_t size);
 // invalid UTF-8 raw, EscapeForLine reads back to the bytes, and
 // CTextPositions gives the lines and columns of the plain count.
 std::string CheckCheckOutput(const uint8_t* data, size_t size);
+// xmltr-check's --baseline reader takes any bytes; what it accepts, written
+// again by the JSON writer, reads back to the same findings and counts, and
+// Covers() covers each as often as it is recorded. What it refuses records
+// nothing.
+std::string CheckBaseline(const uint8_t* data, size_t size);
 
 struct TFuzzTarget {
   const char* name;  // Also the name of its corpus folders.

@@ -18,12 +18,13 @@ extern const char kRewriteLanguageName[];  // "ru"
 // (sorted by name). A folder whose name matches comes out too: reading it
 // fails. First() starts again; both return the bare name in UTF-8, or null
 // after the last one, which is also what a folder that cannot be listed
-// gives: a caller that must tell the two apart checks the folder first. A
-// name stays valid until the next First() or Next().
+// gives: Failed() tells the two apart (CFileIterator::Failed). A name stays
+// valid until the next First() or Next().
 class CXmlFiles {
  public:
   const char* First(const char* folder);
   const char* Next();
+  bool Failed() const { return files_.Failed(); }
 
  private:
   CFileIteratorUtf8 files_;

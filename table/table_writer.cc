@@ -6,7 +6,7 @@
 // too, already read:
 // - a row whose "(" and ")" do not balance (so that the line would run on
 //   into the next rows) ends with one more cell, past the last column, that
-//   holds the missing brackets: "Thanks :)","","Спасибо :)",(
+//   holds the missing brackets: "Thanks :)","","Спасибо :)",((
 //   The reader ignores cells past the header's count.
 // - a cell whose quotes would carry the cut past its comma ("C:\" ends in
 //   an escaped quote) is written without them when the reader then takes it

@@ -6,8 +6,12 @@
 //                  place of every quoted "ru" translation, in every *.xml.
 //   xmltr --help   the usage text or the version, nothing run (xmltr/usage.h).
 //
-// Apart from a help request the number of arguments alone chooses the mode;
-// the exit status is 0.
+// Apart from a help request the number of arguments alone chooses the mode.
+// The exit status is 0, whether or not a file failed (its error line tells),
+// unless a request to stop (SIGINT, SIGTERM, SIGHUP; Ctrl-C, Ctrl-Break or
+// closing the console on Windows) came: the run then ends after a last error
+// line, "Stopped; ...", as the request would have ended it untouched: by the
+// signal, or on Windows with a Ctrl-C's exit code (xmltr/stop_signals.h).
 
 #include <cstdint>
 #include <limits>
