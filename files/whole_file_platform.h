@@ -35,7 +35,8 @@ int64_t WriteSome(int file, const void* data, size_t size);
 bool FlushToDisk(int file);
 
 // Opens the file at `path` again, a link there never followed, only so that
-// FlushToDisk can be asked of it; -1 when it cannot be opened.
+// FlushToDisk can be asked of it; -1 when it cannot be opened or is no regular
+// file. As for OpenForReading, the open never waits.
 int OpenForFlush(const char* path);
 
 // Asks the system to start putting the file's written data on the disk, and
