@@ -97,6 +97,13 @@ void SetRandomSourceForTesting(RandomBytesSource source);
 // written, as on a full disk.
 void FailTemporaryWritesForTesting(int count);
 
+// For tests: memory runs out for a batch as it puts its files in place. The
+// batch's allocations there (CommitInBackground's hand-over to its thread,
+// the room a group takes, each failed file reported) are numbered from 0 in
+// the order they come; from now, those numbered `skip` to `skip + count - 1`
+// throw std::bad_alloc. A count of 0 ends it.
+void RunOutOfMemoryForTesting(int skip, int count);
+
 // For tests: SafeReplace goes through a backup name as where RenameFile
 // cannot replace a file, or as usual again when `on` is false.
 void UseBackupStepForTesting(bool on);
