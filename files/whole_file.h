@@ -97,8 +97,8 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 // memory run so short that even its path cannot be handed over, TakeFailed()
 // (and so Commit(), CommitInBackground() and Drop()) throws std::bad_alloc
 // once instead, as the caller's own allocation would have: the caller can no
-// longer tell which files were saved. Nothing else of the batch throws but
-// Add(), which then leaves nothing of the file it was given.
+// longer tell which files were saved. Add() and Replaces() may throw it as
+// any allocation does.
 class CWholeFileBatch {
  public:
   CWholeFileBatch() = default;
