@@ -292,8 +292,8 @@ TEST_F(WholeFileTest, BatchTellsAFailureInTheBackgroundAsSoonAsItIsKnown) {
   ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
   CWholeFileBatch batch;
   ASSERT_TRUE(batch.Add("d.xml", "d", 1));
-  EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
-  std::vector<String> failed;
+  // The thread may find out before the hand-over returns, or after.
+  std::vector<String> failed = batch.CommitInBackground();
   for (int i = 0; i < 2000 && failed.empty(); ++i) {
     failed = batch.TakeFailed();
     if (failed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
