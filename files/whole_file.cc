@@ -35,6 +35,19 @@ FailureFilter testFailures = nullptr;
 KeptAsideReporter keptAsideReporter = nullptr;
 bool testBackupStep = false;
 std::atomic<StopQuery> stopQuery{nullptr};
+// The allocations of a batch that fail for the tests: [testFirstFailing,
+// testEndFailing) of those counted in testAllocations.
+std::atomic<long> testAllocations{0};
+std::atomic<long> testFirstFailing{0};
+std::atomic<long> testEndFailing{0};
+
+// Stands before an allocation of a batch's: throws std::bad_alloc where a
+// test says that memory runs out there.
+void MayRunOutOfMemory() {
+  if (testEndFailing.load() == 0) return;
+  const long number = testAllocations.fetch_add(1);
+  if (number >= testFirstFailing.load() && number < testEndFailing.load()) throw std::bad_alloc();
+}
 
 bool WriteAll(int file, const char* data, size_t size) {
   while (size > 0) {
@@ -103,6 +116,13 @@ bool FailsForTesting(const char* call, const char* from, const char* to) {
 void SetKeptAsideReporter(KeptAsideReporter reporter) { keptAsideReporter = reporter; }
 
 void UseBackupStepForTesting(bool on) { testBackupStep = on; }
+
+void RunOutOfMemoryForTesting(int skip, int count) {
+  testEndFailing.store(0);
+  testAllocations.store(0);
+  testFirstFailing.store(skip);
+  testEndFailing.store(count > 0 ? long{skip} + count : 0);
+}
 
 void SetStopQuery(StopQuery stopRequested) { stopQuery.store(stopRequested); }
 
@@ -217,7 +237,11 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size) {
   return SafeReplace(temporary, path);
 }
 
-CWholeFileBatch::~CWholeFileBatch() { Drop(); }
+CWholeFileBatch::~CWholeFileBatch() {
+  // As Drop(), without its failures, which nobody takes any more.
+  DropWaiting();
+  WaitForBackground();
+}
 
 bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size,
                           const TFileIdentity* asRead) {
@@ -226,7 +250,7 @@ bool CWholeFileBatch::Add(const String& path, const void* data, uint32_t size,
   // replaced their targets, as writing one file after the other would have.
   if (pending.empty() && !committer.joinable()) return false;
   WaitForBackground();
-  PutGroupInPlace(pending);
+  PutGroupInPlace(&pending);
   pending.clear();
   return AddOnce(path, data, size, asRead);
 }
@@ -276,18 +300,22 @@ bool CWholeFileBatch::Replaces(const char* path) const {
 
 namespace {
 
-// The folder part of a path, for telling folders apart: the separators of
-// every platform count, which at worst flushes one folder twice.
-String FolderPart(const String& path) {
-  const size_t separator = path.find_last_of("/\\");
-  return separator == String::npos ? String() : String(path.substr(0, separator + 1));
+// Whether the folder parts of two paths are the same, for telling folders
+// apart: the separators of every platform count, which at worst flushes one
+// folder twice.
+bool SameFolder(const String& a, const String& b) {
+  const size_t aSeparator = a.find_last_of("/\\");
+  const size_t bSeparator = b.find_last_of("/\\");
+  const size_t aLength = aSeparator == String::npos ? 0 : aSeparator + 1;
+  const size_t bLength = bSeparator == String::npos ? 0 : bSeparator + 1;
+  return aLength == bLength && a.compare(0, aLength, b, 0, bLength) == 0;
 }
 
 }  // namespace
 
 std::vector<String> CWholeFileBatch::Commit() {
   WaitForBackground();
-  PutGroupInPlace(pending);
+  PutGroupInPlace(&pending);
   pending.clear();
   return TakeFailed();
 }
@@ -296,12 +324,21 @@ std::vector<String> CWholeFileBatch::CommitInBackground() {
   WaitForBackground();
   if (pending.empty()) return TakeFailed();
   inBackground.swap(pending);
-  replacedInBackground = inBackground;
+  bool started = false;
   try {
-    committer = std::thread([this] { PutGroupInPlace(inBackground); });
+    MayRunOutOfMemory();
+    replacedInBackground = inBackground;
+    MayRunOutOfMemory();
+    committer = std::thread([this] { PutGroupInPlace(&inBackground); });
+    started = true;
+  } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
-    // No thread to be had: put them in place here and now.
-    PutGroupInPlace(inBackground);
+  }
+  if (!started) {
+    // No memory or no thread to be had: put them in place here and now.
+    std::vector<TPending>().swap(replacedInBackground);
+    PutGroupInPlace(&inBackground);
+    inBackground.clear();
   }
   return TakeFailed();
 }
@@ -309,6 +346,10 @@ std::vector<String> CWholeFileBatch::CommitInBackground() {
 std::vector<String> CWholeFileBatch::TakeFailed() {
   std::vector<String> taken;
   std::lock_guard<std::mutex> guard(failedLock);
+  if (namesLost) {
+    namesLost = false;
+    throw std::bad_alloc();
+  }
   taken.swap(failed);
   return taken;
 }
@@ -321,10 +362,14 @@ std::vector<String> CWholeFileBatch::TakeChanged() {
 }
 
 std::vector<String> CWholeFileBatch::Drop() {
-  for (const TPending& file : pending) RemoveFile(file.temporary.c_str());
-  pending.clear();
+  DropWaiting();
   WaitForBackground();
   return TakeFailed();
+}
+
+void CWholeFileBatch::DropWaiting() {
+  for (const TPending& file : pending) RemoveFile(file.temporary.c_str());
+  pending.clear();
 }
 
 void CWholeFileBatch::WaitForBackground() {
@@ -333,58 +378,89 @@ void CWholeFileBatch::WaitForBackground() {
   replacedInBackground.clear();
 }
 
-void CWholeFileBatch::Failed(const String& path) {
+void CWholeFileBatch::Report(TPending* file, bool targetChanged) {
   std::lock_guard<std::mutex> guard(failedLock);
-  failed.push_back(path);
+  try {
+    MayRunOutOfMemory();
+    (targetChanged ? changed : failed).push_back(std::move(file->path));
+  } catch (const std::bad_alloc&) {
+    namesLost = true;
+  }
+  file->state = TPending::kDone;
 }
 
-void CWholeFileBatch::PutGroupInPlace(const std::vector<TPending>& group) {
+void CWholeFileBatch::PutGroupInPlace(std::vector<TPending>* group) {
+  try {
+    PlaceGroup(group);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the files not in place keep their old contents, and
+    // their temporary files go. A file whose replacement stopped halfway
+    // (only where it goes through a backup name) is left as it is.
+    for (TPending& file : *group) {
+      if (file.state == TPending::kWaiting) {
+        try {
+          RemoveFile(file.temporary.c_str());
+        } catch (const std::bad_alloc&) {
+          // Nothing more can be done for it.
+        }
+      }
+      if (file.state != TPending::kDone) Report(&file, false);
+    }
+  }
+}
+
+void CWholeFileBatch::PlaceGroup(std::vector<TPending>* group) {
+  MayRunOutOfMemory();
+  std::vector<size_t> folders;  // Each by the first file put in place there.
+  folders.reserve(group->size());
   // Every file's write to the disk began when it was added: wait for all of
   // them before any replaces its target. The system waits for a file's data
   // through any descriptor of it.
-  std::vector<bool> onDisk;
-  onDisk.reserve(group.size());
-  for (const TPending& file : group) {
+  for (TPending& file : *group) {
     const int descriptor = OpenForFlush(file.temporary.c_str());
     const bool flushed = descriptor >= 0 && FlushToDisk(descriptor);
-    onDisk.push_back(descriptor >= 0 && CloseFile(descriptor) && flushed);
+    file.onDisk = descriptor >= 0 && CloseFile(descriptor) && flushed;
     // A wait given up because the program was asked to stop: the group is
     // dropped, as the files that wait for a group are.
-    if (!onDisk.back() && StopAsked()) {
-      for (const TPending& dropped : group) RemoveFile(dropped.temporary.c_str());
+    if (!file.onDisk && StopAsked()) {
+      for (TPending& dropped : *group) {
+        RemoveFile(dropped.temporary.c_str());
+        dropped.state = TPending::kDone;
+      }
       return;
     }
   }
-  std::vector<bool> placed(group.size(), false);
-  std::vector<String> folders;  // Each with the first path put in place there.
-  std::vector<size_t> folderPath;
-  for (size_t i = 0; i < group.size(); ++i) {
-    if (!onDisk[i]) RemoveFile(group[i].temporary.c_str());
+  for (size_t i = 0; i < group->size(); ++i) {
+    TPending& file = (*group)[i];
     bool targetChanged = false;
-    if (!onDisk[i] ||
-        !SafeReplace(group[i].temporary, group[i].path,
-                     group[i].checkAsRead ? &group[i].asRead : nullptr, &targetChanged)) {
-      if (targetChanged) {
-        std::lock_guard<std::mutex> guard(failedLock);
-        changed.push_back(group[i].path);
-      } else {
-        Failed(group[i].path);
+    if (!file.onDisk) {
+      RemoveFile(file.temporary.c_str());
+    } else {
+      file.state = TPending::kReplacing;
+      if (SafeReplace(file.temporary, file.path, file.checkAsRead ? &file.asRead : nullptr,
+                      &targetChanged)) {
+        file.state = TPending::kPlaced;
+        bool folderSeen = false;
+        for (size_t first : folders)
+          folderSeen = folderSeen || SameFolder((*group)[first].path, file.path);
+        if (!folderSeen) folders.push_back(i);
+        continue;
       }
-      continue;
     }
-    placed[i] = true;
-    const String folder = FolderPart(group[i].path);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-      folders.push_back(folder);
-      folderPath.push_back(i);
-    }
+    file.state = TPending::kFailed;
+    Report(&file, targetChanged);
   }
   // The renames themselves, once per folder.
-  for (size_t f = 0; f < folders.size(); ++f) {
-    if (FlushFolderOf(group[folderPath[f]].path.c_str())) continue;
-    for (size_t i = 0; i < group.size(); ++i) {
-      if (placed[i] && FolderPart(group[i].path) == folders[f]) Failed(group[i].path);
+  for (size_t first : folders) {
+    const bool flushed = FlushFolderOf((*group)[first].path.c_str());
+    for (TPending& file : *group) {
+      if (file.state == TPending::kPlaced && SameFolder(file.path, (*group)[first].path)) {
+        file.state = flushed ? TPending::kDone : TPending::kFailed;
+      }
     }
+  }
+  for (TPending& file : *group) {
+    if (file.state == TPending::kFailed) Report(&file, false);
   }
 }
 

@@ -90,6 +90,15 @@ bool WriteWholeFile(const String& path, const void* data, uint32_t size);
 // temporary file holds its space on the disk until it is put in place.
 // The destructor waits for a group in the background and drops what was
 // added and not committed.
+//
+// Out of memory: a file that cannot be put in place for lack of memory, in
+// the background or not, is left as a failed one (its target keeps its old
+// contents, nothing is left beside it) and reported by TakeFailed(). Should
+// memory run so short that even its path cannot be handed over, TakeFailed()
+// (and so Commit(), CommitInBackground() and Drop()) throws std::bad_alloc
+// once instead, as the caller's own allocation would have: the caller can no
+// longer tell which files were saved. Add() and Replaces() may throw it as
+// any allocation does.
 class CWholeFileBatch {
  public:
   CWholeFileBatch() = default;
@@ -125,7 +134,8 @@ class CWholeFileBatch {
   // place, or whose folder could not be put on the disk after they were, each
   // once: those failed in the background are known here as soon as the
   // thread finds out. The first are left as WriteWholeFile leaves a target it
-  // failed to write, the others hold their new contents.
+  // failed to write, the others hold their new contents. Throws
+  // std::bad_alloc when some could not be named (see above).
   std::vector<String> TakeFailed();
   // The paths, in the order found, each once, of the files left because
   // their targets changed after they were read (see Add()); as TakeFailed(),
@@ -139,7 +149,15 @@ class CWholeFileBatch {
 
  private:
   struct TPending {
-    String path;
+    // How far PutGroupInPlace got with the file.
+    enum TState {
+      kWaiting,    // The temporary file stands.
+      kReplacing,  // SafeReplace was called and has not returned.
+      kFailed,     // Not put in place (the temporary file dealt with); not reported yet.
+      kPlaced,     // In place; its folder not known to be on the disk yet.
+      kDone,       // Reported, dropped, or in place with its folder on the disk.
+    };
+    String path;  // Moved out when the file is reported.
     String temporary;
     // What the path named when added (device and file number), if anything.
     bool targetExists;
@@ -148,11 +166,19 @@ class CWholeFileBatch {
     // What the target was when read, if the caller said.
     bool checkAsRead;
     TFileIdentity asRead;
+    bool onDisk = false;
+    TState state = kWaiting;
   };
   bool AddOnce(const String& path, const void* data, uint32_t size, const TFileIdentity* asRead);
-  void PutGroupInPlace(const std::vector<TPending>& group);
+  // Puts the group's files in place, or drops them; never throws. The group
+  // is left for clearing, the paths of the files reported moved out.
+  void PutGroupInPlace(std::vector<TPending>* group);
+  void PlaceGroup(std::vector<TPending>* group);
+  void DropWaiting();
   void WaitForBackground();
-  void Failed(const String& path);
+  // Hands the file's path to TakeFailed() or, with `targetChanged`, to
+  // TakeChanged(); never throws.
+  void Report(TPending* file, bool targetChanged);
 
   std::vector<TPending> pending;
   // The group in the background: its files belong to the thread until it is
@@ -160,10 +186,12 @@ class CWholeFileBatch {
   std::thread committer;
   std::vector<TPending> inBackground;
   std::vector<TPending> replacedInBackground;
-  // Failures not yet taken; the thread adds to them.
+  // Failures not yet taken; the thread adds to them. `namesLost`: a failure
+  // could not be added for lack of memory.
   std::mutex failedLock;
   std::vector<String> failed;
   std::vector<String> changed;
+  bool namesLost = false;
 };
 
 // 22 unpredictable characters of [A-Za-z0-9_], for temporary and backup names.

@@ -35,7 +35,8 @@ int64_t WriteSome(int file, const void* data, size_t size);
 bool FlushToDisk(int file);
 
 // Opens the file at `path` again, a link there never followed, only so that
-// FlushToDisk can be asked of it; -1 when it cannot be opened.
+// FlushToDisk can be asked of it; -1 when it cannot be opened or is no regular
+// file. As for OpenForReading, the open never waits.
 int OpenForFlush(const char* path);
 
 // Asks the system to start putting the file's written data on the disk, and
@@ -95,6 +96,13 @@ void SetRandomSourceForTesting(RandomBytesSource source);
 // For tests: the next `count` temporary files are created and then fail to be
 // written, as on a full disk.
 void FailTemporaryWritesForTesting(int count);
+
+// For tests: memory runs out for a batch as it puts its files in place. The
+// batch's allocations there (CommitInBackground's hand-over to its thread,
+// the room a group takes, each failed file reported) are numbered from 0 in
+// the order they come; from now, those numbered `skip` to `skip + count - 1`
+// throw std::bad_alloc. A count of 0 ends it.
+void RunOutOfMemoryForTesting(int skip, int count);
 
 // For tests: SafeReplace goes through a backup name as where RenameFile
 // cannot replace a file, or as usual again when `on` is false.

@@ -108,10 +108,18 @@ bool FlushToDisk(int file) {
 
 int OpenForFlush(const char* path) {
   int file;
-  // Read access will do: fsync asks for no more.
+  // Read access will do: fsync asks for no more. As for a read, something
+  // else planted at the name (a FIFO, a device) never makes the open wait,
+  // and is not kept.
   do {
-    file = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    file = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   } while (file < 0 && errno == EINTR);
+  if (file < 0) return -1;
+  struct stat status;
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(file);
+    return -1;
+  }
   return file;
 }
 

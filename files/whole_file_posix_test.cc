@@ -243,6 +243,24 @@ TEST_F(WholeFileTest, ReadOfFifosAndDevicesNeverBlocksAndFails) {
   close(writer);
 }
 
+// A FIFO planted at a temporary file's name while the file waits in a batch:
+// it is never waited on nor put in place, and the file is reported.
+int CommitOverPlantedFifo() {
+  ScriptRandomNames({0});
+  CWholeFileBatch batch;
+  if (!batch.Add("a.xml", "new a", 5)) return 3;
+  const std::string temporary = "a.xml-" + NameOf('A');
+  if (unlink(temporary.c_str()) != 0 || mkfifo(temporary.c_str(), 0600) != 0) return 4;
+  return batch.Commit() == std::vector<String>{"a.xml"} ? 0 : 1;
+}
+
+TEST_F(WholeFileTest, FifoPlantedAtATemporaryNameNeverBlocksTheBatch) {
+  WriteTestFile("a.xml", "old a");
+  EXPECT_EQ(0, WithinFiveSeconds(CommitOverPlantedFifo));
+  EXPECT_EQ("old a", ReadTestFile("a.xml"));
+  EXPECT_EQ(Names{"a.xml"}, FolderNames("."));
+}
+
 int ReadWithoutDescriptors() {
   const rlimit limit = {8, 8};
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;

@@ -292,8 +292,8 @@ TEST_F(WholeFileTest, BatchTellsAFailureInTheBackgroundAsSoonAsItIsKnown) {
   ASSERT_TRUE(std::filesystem::create_directory("d.xml"));
   CWholeFileBatch batch;
   ASSERT_TRUE(batch.Add("d.xml", "d", 1));
-  EXPECT_EQ(std::vector<String>{}, batch.CommitInBackground());
-  std::vector<String> failed;
+  // The thread may find out before the hand-over returns, or after.
+  std::vector<String> failed = batch.CommitInBackground();
   for (int i = 0; i < 2000 && failed.empty(); ++i) {
     failed = batch.TakeFailed();
     if (failed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -310,6 +310,72 @@ TEST_F(WholeFileTest, BatchTellsAFailureInTheBackgroundAsSoonAsItIsKnown) {
   EXPECT_EQ((Names{"a.xml", "d.xml"}), FolderNames("."));
   EXPECT_EQ(0u, batch.Size());
   EXPECT_EQ(std::vector<String>{}, batch.Commit());
+}
+
+// Memory that runs out anywhere a group is put in place, once or from there
+// on, in the background or not: each target holds its new contents, or its
+// old ones and is named as failed, and nothing is left beside them. Where not
+// even the names could be kept, the batch throws std::bad_alloc instead.
+TEST_F(WholeFileTest, BatchOutOfMemoryNamesEveryFileLeftAsItWasAndLeavesNothing) {
+  static const struct {
+    bool background;
+    int failing;  // How many allocations fail, from the one numbered `skip`.
+  } kCases[] = {{false, 1}, {false, 1000}, {true, 1}, {true, 1000}};
+  ASSERT_TRUE(std::filesystem::create_directory("d.xml"));  // Never replaced: always failed.
+  for (const auto& c : kCases) {
+    bool allKept = false;  // Some point dropped the whole group.
+    bool allPut = false;   // Some point was past the last allocation.
+    for (int skip = 0; skip < 8; ++skip) {
+      SCOPED_TRACE(std::to_string(c.background) + " " + std::to_string(c.failing) + " from " +
+                   std::to_string(skip));
+      WriteTestFile("a.xml", "old a");
+      WriteTestFile("b.xml", "old b");
+      std::filesystem::remove("c.xml");
+      std::vector<String> failed;
+      bool namesLost = false;
+      {
+        CWholeFileBatch batch;
+        for (const char* target : {"a.xml", "b.xml", "c.xml", "d.xml"}) {
+          ASSERT_TRUE(batch.Add(target, target, 5));
+        }
+        RunOutOfMemoryForTesting(skip, c.failing);
+        try {
+          if (c.background) failed = batch.CommitInBackground();
+          for (const String& path : batch.Commit()) failed.push_back(path);
+        } catch (const std::bad_alloc&) {
+          namesLost = true;
+        }
+        RunOutOfMemoryForTesting(0, 0);
+      }
+      const auto named = [&](const char* path) {
+        return std::count(failed.begin(), failed.end(), String(path));
+      };
+      EXPECT_TRUE(std::filesystem::is_directory("d.xml"));
+      EXPECT_TRUE(named("d.xml") == 1 || namesLost);
+      size_t kept = 1;
+      for (const char* target : {"a.xml", "b.xml", "c.xml"}) {
+        SCOPED_TRACE(target);
+        const std::string old = target[0] == 'c' ? "<missing>" : "old " + std::string(target, 1);
+        if (ReadTestFile(target) == target) {
+          EXPECT_EQ(0, named(target));
+        } else {
+          EXPECT_EQ(old, ReadTestFile(target));
+          EXPECT_TRUE(named(target) == 1 || namesLost);
+          ++kept;
+        }
+      }
+      if (!namesLost) {
+        EXPECT_EQ(kept, failed.size());
+      }
+      Names expected = {"a.xml", "b.xml", "c.xml", "d.xml"};
+      if (ReadTestFile("c.xml") == "<missing>") expected.erase(expected.begin() + 2);
+      EXPECT_EQ(expected, FolderNames("."));  // No temporary file left.
+      allKept = allKept || kept == 4;
+      allPut = allPut || (kept == 1 && !namesLost);
+    }
+    EXPECT_TRUE(allKept);
+    EXPECT_TRUE(allPut);
+  }
 }
 
 TEST_F(WholeFileTest, PlatformIdentifiesFilesAndStartsWriteBack) {

@@ -35,6 +35,7 @@ struct WholeFileTest : testing::Test {
   void TearDown() override {
     SetRandomSourceForTesting(nullptr);
     UseBackupStepForTesting(false);
+    RunOutOfMemoryForTesting(0, 0);
     SetStopQuery(nullptr);
     dir.Cleanup();
   }

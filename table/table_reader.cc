@@ -363,17 +363,23 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
     if (lines.CutShort()) found.push_back({TTableWarning::kUnbalanced, number, String()});
     return true;
   };
+  String rows[2];
+  size_t rowNumbers[2];
+  bool rowsCutShort[2];
+  // Read whole over line feeds, as older versions read it: its own line does
+  // not balance.
+  bool headerSpansLines = false;
   // A refused text still names the line of a header or caption row out of
-  // balance.
+  // balance; a header read whole is named too, since what it took in may well
+  // be what the table lacks.
   auto refuse = [&]() {
     if (warnings != nullptr && readSentences) {
+      if (headerSpansLines)
+        warnings->push_back({TTableWarning::kUnbalanced, rowNumbers[0], String()});
       warnings->insert(warnings->end(), found.begin(), found.end());
     }
     return false;
   };
-  String rows[2];
-  size_t rowNumbers[2];
-  bool rowsCutShort[2];
   size_t afterHeader = 0;  // Where the header's own warnings go in `found`.
   std::vector<String> header;
   std::vector<String> captions;
@@ -383,6 +389,7 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
     rowNumbers[k] = number;
     rowsCutShort[k] = lines.CutShort();
     if (k == 0) {
+      headerSpansLines = rows[0].find('\n') != String::npos;
       afterHeader = found.size();
       SplitText(rows[0].c_str(), ',', true, true, &header);
       // The caption row, and the data rows, are read whole only as wide.

@@ -236,6 +236,20 @@ TEST_F(TableReaderTest, HandEditCostsAtMostItsRow) {
        false,
        "",
        {"tr.csv:1: brackets out of balance; the row is read on its own"}},
+      // So is one that balances only on a later line, when the rows it took
+      // in leave no caption row of its width.
+      {"\norigin,en,ru (\n,English,Русский)\n",
+       false,
+       "",
+       {"tr.csv:2: brackets out of balance; the row is read on its own"}},
+      {"origin,en,ru (\n)\n\"a\",\"x\"\n",
+       false,
+       "",
+       {"tr.csv:1: brackets out of balance; the row is read on its own"}},
+      {"origin (\n,en)\n,\n",
+       false,
+       "",
+       {"tr.csv:1: brackets out of balance; the row is read on its own"}},
       // One bracket of the writer's balancing cell lost, before a row with a
       // line feed in its brackets: only the damaged row is named.
       {"origin,en,ru\n,,\n\"Sad :) :)\",\"\",\"Грустно :) :)\",(\n\"f(a,\nb)\",\"\",\"g\"\n"

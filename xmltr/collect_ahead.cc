@@ -1,5 +1,6 @@
 #include "xmltr/collect_ahead.h"
 
+#include <atomic>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -15,7 +16,20 @@ namespace {
 constexpr size_t kAheadFiles = 4096;
 constexpr size_t kAheadBytes = size_t{16} << 20;
 
+// The records still made before one fails, for the tests; -1: none fails.
+std::atomic<int> testRecordsBeforeFailure{-1};
+
+// A new, empty record of a file.
+std::unique_ptr<TCollectedFile> NewRecord() {
+  if (testRecordsBeforeFailure.load() >= 0 && testRecordsBeforeFailure.fetch_sub(1) == 0) {
+    throw std::bad_alloc();
+  }
+  return std::make_unique<TCollectedFile>();
+}
+
 }  // namespace
+
+void FailRecordsForTesting(int madeBefore) { testRecordsBeforeFailure.store(madeBefore); }
 
 CCollectAhead::CCollectAhead(std::function<void()> afterLastFile, bool ownThread)
     : afterLastFile_(std::move(afterLastFile)) {
@@ -91,21 +105,29 @@ void CCollectAhead::Work() {
     }
     std::unique_ptr<TCollectedFile> file;
     bool more = false;
+    bool noMemory = false;
     try {
-      file = std::make_unique<TCollectedFile>();
+      file = NewRecord();
       more = Produce(file.get());
     } catch (const std::bad_alloc&) {
-      // Not even the file's record: as if there were no more files.
-      more = false;
+      // Not even the file's record: Next ends the pass, as without a thread.
+      noMemory = true;
     }
-    if (!more) afterLastFile_();
+    if (!more && !noMemory) afterLastFile_();
     {
       std::lock_guard<std::mutex> guard(mutex_);
       if (more) {
-        readyAndHandedBytes_ += HeldBytes(*file);
-        readyFiles_.push_back(std::move(file));
-      } else {
+        try {
+          readyFiles_.push_back(std::move(file));
+          readyAndHandedBytes_ += HeldBytes(*readyFiles_.back());
+        } catch (const std::bad_alloc&) {
+          more = false;
+          noMemory = true;
+        }
+      }
+      if (!more) {
         lastFileDone_ = true;
+        outOfMemory_ = noMemory;
       }
     }
     stateChanged_.notify_all();
@@ -115,7 +137,7 @@ void CCollectAhead::Work() {
 
 bool CCollectAhead::Next(std::unique_ptr<TCollectedFile>* file) {
   if (!worker_.joinable()) {
-    *file = std::make_unique<TCollectedFile>();
+    *file = NewRecord();
     if (Produce(file->get())) return true;
     if (!lastFileDone_) afterLastFile_();
     lastFileDone_ = true;
@@ -126,7 +148,10 @@ bool CCollectAhead::Next(std::unique_ptr<TCollectedFile>* file) {
   handedBytes_ = 0;
   stateChanged_.notify_all();
   stateChanged_.wait(guard, [this] { return lastFileDone_ || !readyFiles_.empty(); });
-  if (readyFiles_.empty()) return false;
+  if (readyFiles_.empty()) {
+    if (outOfMemory_) throw std::bad_alloc();
+    return false;
+  }
   *file = std::move(readyFiles_.front());
   readyFiles_.pop_front();
   handedBytes_ = HeldBytes(**file);

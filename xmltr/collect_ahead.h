@@ -36,7 +36,10 @@ struct TCollectedFile {
 // findings it holds and the caller's take 16 MB, and holds at most a few
 // thousand files. A file whose reading or scanning runs out of memory is handed
 // out as not loaded (kNoMemory); a request to stop (the stop query of
-// files/whole_file.h) ends a long read as kStopped.
+// files/whole_file.h) ends a long read as kStopped. Memory too short for even
+// a file's record, or its place in the queue, ends the pass: Next throws
+// std::bad_alloc once the files before it are handed out, and `afterLastFile`
+// does not run.
 //
 // Threads and ownership. The worker thread owns the file listing and the
 // table (CTrFactory) from the constructor on: it adds each file's sentences,
@@ -64,7 +67,8 @@ class CCollectAhead {
   CCollectAhead& operator=(const CCollectAhead&) = delete;
 
   // Hands the next file's findings to *file, in place of the last ones;
-  // false after the last file, once `afterLastFile` has run.
+  // false after the last file, once `afterLastFile` has run. Throws
+  // std::bad_alloc where the pass ran out of memory (see above).
   bool Next(std::unique_ptr<TCollectedFile>* file);
 
  private:
@@ -86,10 +90,16 @@ class CCollectAhead {
   std::deque<std::unique_ptr<TCollectedFile>> readyFiles_;
   size_t readyAndHandedBytes_ = 0;  // Of readyFiles_ and of the file handed out last.
   size_t handedBytes_ = 0;          // Of the file handed out last.
-  bool lastFileDone_ = false;       // The worker found the last file and ran afterLastFile_.
+  bool lastFileDone_ = false;       // The worker found the last file and ran afterLastFile_,
+                                    // or ran out of memory (outOfMemory_).
+  bool outOfMemory_ = false;        // The worker had no memory for the next file.
   bool stop_ = false;               // The worker is to end.
 
   std::thread worker_;
 };
+
+// For tests: after `madeBefore` more files' records, the next one cannot be
+// made, as when memory runs out; -1 ends it.
+void FailRecordsForTesting(int madeBefore);
 
 #endif  // XMLTR_XMLTR_COLLECT_AHEAD_H_

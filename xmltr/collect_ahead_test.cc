@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,36 @@ TEST(CollectAheadTest, StoppingEarlyEndsTheThread) {
     std::unique_ptr<TCollectedFile> file;
     ASSERT_TRUE(collected.Next(&file));
     EXPECT_TRUE(file->loaded);
+  }
+  CTrFactory::Instance()->ClearForTest();
+}
+
+// Memory too short for a file's record ends the pass after the files before
+// it, with or without the thread, and the table is not made.
+TEST(CollectAheadTest, NoMemoryForAFilesRecordEndsThePassAfterTheFilesBefore) {
+  ScopedTempDir dir;
+  dir.CreateAndEnter("xmltr-collect-ahead");
+  for (int i = 0; i < 5; ++i) WriteTestFile("f" + std::to_string(i) + ".xml", "tr('x')");
+  for (bool ownThread : {false, true}) {
+    SCOPED_TRACE(ownThread);
+    CTrFactory::Instance()->ClearForTest();
+    std::vector<std::string> seen;
+    bool ran = false;
+    bool threw = false;
+    FailRecordsForTesting(2);
+    {
+      CCollectAhead collected([&] { ran = true; }, ownThread);
+      std::unique_ptr<TCollectedFile> file;
+      try {
+        while (collected.Next(&file)) seen.push_back(file->path);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    FailRecordsForTesting(-1);
+    EXPECT_EQ((std::vector<std::string>{"f0.xml", "f1.xml"}), seen);
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(ran);
   }
   CTrFactory::Instance()->ClearForTest();
 }

@@ -153,7 +153,6 @@ void RewriteFile(const char* path, String* text, const TFileIdentity& asRead,
     // A write given up on a request to stop is no failure to tell of.
     if (!StopRequested()) LogPrint(trLog, kLogError, "Can't save %s", LogName(path).c_str());
   }
-  if (batch->Size() >= kRewriteGroup) ReportFailed(batch->CommitInBackground(), batch);
 }
 
 // Rewrite mode's pass over the files. Asked to stop, the files that wait
@@ -188,6 +187,11 @@ void RewriteAll() {
     } catch (const std::bad_alloc&) {
       String().swap(text);
       LogPrint(trLog, kLogError, "Not enough memory for %s", LogName(path).c_str());
+    }
+    // Out of memory past the file's own work (a group whose files cannot all
+    // be named) ends the run, naming no one file for it.
+    if (rewritten.Size() >= kRewriteGroup) {
+      ReportFailed(rewritten.CommitInBackground(), &rewritten);
     }
   }
   ReportFailed(StopRequested() ? rewritten.Drop() : rewritten.Commit(), &rewritten);
