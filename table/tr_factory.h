@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <set>
 #include <string_view>
@@ -147,8 +148,10 @@ class CTrFactory : private std::list<TTrLanguage> {
   // that the format cannot carry are left out of it, each with a warning in
   // *warnings when given. False, with *text unspecified, when a name,
   // caption, sentence or written translation holds a NUL byte, or the text
-  // would reach 4 GiB.
-  bool Format(String* text, std::vector<TTableWarning>* warnings = nullptr);
+  // would reach 4 GiB, or `stopRequested` (when given), asked before each
+  // sentence's row, said so.
+  bool Format(String* text, std::vector<TTableWarning>* warnings = nullptr,
+              const std::function<bool()>& stopRequested = {});
 
   // The sentence's element, and true when this call appended it.
   std::pair<std::list<String>::const_iterator, bool> AddSentence(const String& sentence);
