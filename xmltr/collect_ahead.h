@@ -35,8 +35,11 @@ struct TCollectedFile {
 // Of each file only the findings are kept; the thread starts no file while the
 // findings it holds and the caller's take 16 MB, and holds at most a few
 // thousand files. A file whose reading or scanning runs out of memory is handed
-// out as not loaded (kNoMemory); a request to stop (the stop query of
-// files/whole_file.h) ends a long read as kStopped.
+// out as not loaded (kNoMemory); a request to stop (StopRequested, which is
+// also the stop query of files/whole_file.h) ends a long read, or the adding
+// and keeping of a file's sentences, within a sentence's work: the file is
+// handed out as not loaded (kStopped), its sentences added so far left in the
+// table.
 //
 // Threads and ownership. The worker thread owns the file listing and the
 // table (CTrFactory) from the constructor on: it adds each file's sentences,
