@@ -33,9 +33,11 @@
 
 namespace {
 
-// Warnings about the table file named `file`, read or written.
+// Warnings about the table file named `file`, read or written; a table may
+// give many, so no more are told once a stop is asked.
 void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* file) {
   for (const TTableWarning& warning : warnings) {
+    if (StopRequested()) return;
     LogPrint(trLog, kLogWarning, "%s", TableWarningText(warning, file).c_str());
   }
 }
@@ -225,11 +227,11 @@ void Run(bool rewrite) {
                               : factory->LoadSentences(table, &warnings);
   // A refused table's warnings name the line that made it unreadable.
   PrintTableWarnings(warnings, kTableFile);
+  if (StopRequested()) EndStopped();
   if (!loaded) {
     LogPrint(trLog, kLogError, "Can't open tr");
     return;
   }
-  if (StopRequested()) EndStopped();
   if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
 
