@@ -65,7 +65,7 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
   try {
     std::vector<std::string_view> found;
     if (!AddTrCalls(text, &found, StopRequested)) return stopped();
-    FindUntranslated(text, &file->untranslated);
+    if (!FindUntranslated(text, &file->untranslated, StopRequested)) return stopped();
     // Only the sentences are kept, back to back, so that many files fit in
     // the room ahead. Nested calls make them many times the text: copying
     // them heeds a request to stop too.
