@@ -65,13 +65,13 @@ void PrintNotRead(const char* path, TFileRead::TFailure failure) {
 // The merged table, made once the files' sentences are in the table: reads
 // the table's translations from *tableText (the text the table's sentences
 // were read from), empties it, and leaves the table file's text in *text, as
-// CTrFactory::Format leaves it. False when Format failed or gave way to a
-// request to stop, or memory ran out.
+// CTrFactory::Format leaves it. False when Format failed, the reading or
+// Format gave way to a request to stop, or memory ran out.
 bool FormatMergedTable(String* tableText, String* text, std::vector<TTableWarning>* warnings) {
   try {
-    CTrFactory::Instance()->ReadTranslations(*tableText);
+    const bool read = CTrFactory::Instance()->ReadTranslations(*tableText, StopRequested);
     String().swap(*tableText);
-    return CTrFactory::Instance()->Format(text, warnings, StopRequested);
+    return read && CTrFactory::Instance()->Format(text, warnings, StopRequested);
   } catch (const std::bad_alloc&) {
     String().swap(*tableText);
     String().swap(*text);
@@ -223,8 +223,8 @@ void Run(bool rewrite) {
   std::vector<TTableWarning> warnings;
   // Rewrite mode reads no translations but those it puts back; collect mode
   // reads them beside its first lines.
-  const bool loaded = rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
-                              : factory->LoadSentences(table, &warnings);
+  const bool loaded = rewrite ? factory->Load(table, &warnings, kRewriteLanguageName, StopRequested)
+                              : factory->LoadSentences(table, &warnings, StopRequested);
   // A refused table's warnings name the line that made it unreadable.
   PrintTableWarnings(warnings, kTableFile);
   if (StopRequested()) EndStopped();
