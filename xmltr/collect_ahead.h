@@ -35,11 +35,8 @@ struct TCollectedFile {
 // Of each file only the findings are kept; the thread starts no file while the
 // findings it holds and the caller's take 16 MB, and holds at most a few
 // thousand files. A file whose reading or scanning runs out of memory is handed
-// out as not loaded (kNoMemory); a request to stop (StopRequested, which is
-// also the stop query of files/whole_file.h) ends a long read, or the adding
-// and keeping of a file's sentences, within a sentence's work: the file is
-// handed out as not loaded (kStopped), its sentences added so far left in the
-// table.
+// out as not loaded (kNoMemory); a request to stop (the stop query of
+// files/whole_file.h) ends a long read as kStopped.
 //
 // Threads and ownership. The worker thread owns the file listing and the
 // table (CTrFactory) from the constructor on: it adds each file's sentences,
@@ -52,6 +49,12 @@ struct TCollectedFile {
 // `afterLastFile` wrote are the caller's. Until then the caller must not touch
 // the table, nor what `afterLastFile` writes; a file handed out by Next is the
 // caller's alone. Without a thread, Next does all of it in the caller's thread.
+//
+// A request to stop (StopRequested) is heeded within the work on one file as
+// well: the adding of its sentences to the table, the report of its
+// untranslated text and the keeping of its sentences give up within a
+// sentence's or a literal's work, and the file is handed out as not loaded
+// (kStopped), the sentences added so far left in the table.
 class CCollectAhead {
  public:
   // Starts on the *.xml files of the current folder, in the iterator's order.
