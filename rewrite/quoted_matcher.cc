@@ -211,7 +211,8 @@ String CQuotedMatcher::Replacement(uint32_t step) const {
   return replacement;
 }
 
-void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* changes) const {
+bool CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* changes,
+                           const std::function<bool()>& stopRequested) const {
   // Every occurrence, of every pair of its form, while they take less room
   // than the text (a TMatch is 16 bytes); after that, the forms that occur,
   // each passed once.
@@ -219,14 +220,14 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
   const size_t plain = liveSteps_ * text->size();
   TWork work;
   work.budget = plain / 100 * budgetPercent_ + plain % 100 * budgetPercent_ / 100;
+  work.stopRequested = &stopRequested;
   std::vector<uint32_t> steps;
   lastRead_ = 0;
-  if (text->empty() || liveSteps_ == 0) return;
+  if (text->empty() || liveSteps_ == 0) return true;
   if (work.budget < kScanPasses * text->size()) {
     // Too few steps for a scan to pay: the plain algorithm from the start.
     work.budget = 0;
-    ApplyStepByStep(text, steps, &work, changes);
-    return;
+    return ApplyStepByStep(text, steps, &work, changes);
   }
   const size_t limit =
       way == TWay::kStepByStep ? 0 : text->size() / kTextBytesPerMatch + kTextBytesPerMatch;
@@ -253,12 +254,11 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
   if (!whole) {
     // The comparisons ran into the budget: the plain algorithm from the start.
     work.budget = std::min(work.budget, work.spent);
-    ApplyStepByStep(text, {}, &work, changes);
-    return;
+    return ApplyStepByStep(text, {}, &work, changes);
   }
   if (complete && matches.empty()) {
     lastRead_ = work.spent;
-    return;
+    return true;
   }
   if (complete && !matches.empty()) {
     std::sort(matches.begin(), matches.end(), [](const TMatch& a, const TMatch& b) {
@@ -272,9 +272,11 @@ void CQuotedMatcher::Apply(String* text, TWay way, std::vector<TTextChange>* cha
     const bool few_steps = distinct_steps * text->size() <= kChoiceBytesPerMatch * matches.size();
     if ((way == TWay::kRecorded || !few_steps) && ApplyRecorded(text, matches, &work, changes)) {
       lastRead_ = work.spent;
-      return;
+      return true;
     }
   }
+  // The recorded way gives up on a request to stop before it changes the text.
+  if (work.stopped) return false;
   for (const TMatch& match : matches) steps.push_back(match.step);
-  ApplyStepByStep(text, steps, &work, changes);
+  return ApplyStepByStep(text, steps, &work, changes);
 }

@@ -86,8 +86,12 @@ class CQuotedMatcher {
 
   // With `changes`, also gives what changed, as places of the original text
   // and what stands there in the result (TTextChange), whichever way it takes.
-  void Apply(String* text, TWay way = TWay::kChoose,
-             std::vector<TTextChange>* changes = nullptr) const;
+  // `stopRequested`, when given, is asked before each step and each stretch
+  // of the recorded way's looking around: each costs at most a few passes
+  // over the text. Once it says so, Apply() gives up and returns false, with
+  // *text and *changes unspecified; else it returns true.
+  bool Apply(String* text, TWay way = TWay::kChoose, std::vector<TTextChange>* changes = nullptr,
+             const std::function<bool()>& stopRequested = {}) const;
 
   // Bytes the last Apply() read, the plain algorithm's share included, for
   // tests of the bound.
@@ -112,10 +116,18 @@ class CQuotedMatcher {
   using TSeen = CQuotedHeads::TSeen;
   // Takes (start, step) of an occurrence; false stops the scan.
   using TReport = std::function<bool(size_t, uint32_t)>;
-  // Bytes read so far on one text, and how many the fast ways may read.
+  // Bytes read so far on one text, and how many the fast ways may read; and
+  // whether the caller asked to stop.
   struct TWork {
     size_t spent = 0;
     size_t budget = 0;
+    const std::function<bool()>* stopRequested = nullptr;
+    bool stopped = false;
+    // Asks the caller's stop query, until it says so once.
+    bool Stop() {
+      if (!stopped && stopRequested != nullptr && *stopRequested) stopped = (*stopRequested)();
+      return stopped;
+    }
   };
   // A scan costs this many passes over the text (the quote-free one and the
   // one by heads), comparisons aside; with a budget below that, the plain
@@ -157,18 +169,20 @@ class CQuotedMatcher {
   String Pattern(uint32_t step) const;
   String Replacement(uint32_t step) const;
   // Gives up (false) on a chain, or when looking for one would spend more
-  // than the budget left; charges what it reads to *work.
+  // than the budget left, or on a request to stop; charges what it reads to
+  // *work.
   bool ApplyRecorded(String* text, const std::vector<TMatch>& matches, TWork* work,
                      std::vector<TTextChange>* changes) const;
   // Whether a later step's form runs across one of the sentences that `step`
   // just put at `inserted` (starts in the original text), or may, when
-  // looking would spend more than the budget left; charges what it reads to
-  // *work.
+  // looking would spend more than the budget left, or on a request to stop;
+  // charges what it reads to *work.
   bool LaterStepAcross(const std::map<size_t, TSpan>& spans, const String& original, uint32_t step,
                        const std::vector<size_t>& inserted, TWork* work) const;
   // Runs `steps` and the steps that they bring about, one by one, then,
-  // once the budget is spent, every step left as the plain algorithm does.
-  void ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
+  // once the budget is spent, every step left as the plain algorithm does;
+  // false when it gave up on a request to stop.
+  bool ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                        std::vector<TTextChange>* changes) const;
 
   std::vector<const Pair*> pairs_;

@@ -65,6 +65,7 @@ bool CQuotedMatcher::ApplyRecorded(String* text, const std::vector<TMatch>& matc
   size_t size = text->size();  // Of the text as it now stands.
   std::vector<size_t> inserted;
   for (size_t first = 0; first < matches.size();) {
+    if (work->Stop()) return false;
     const uint32_t step = matches[first].step;
     const size_t length = PatternLength(step);
     const size_t sentence_size = pairs_[step / 2]->first.size();
@@ -126,6 +127,7 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
   // bytes before it and reachAfter_ after it.
   std::string window;
   for (size_t start : inserted) {
+    if (work->Stop()) return true;
     const auto here = spans.find(start);
     std::vector<std::string_view> left;  // Pieces, nearest first.
     size_t need = reachBefore_;
@@ -181,7 +183,7 @@ bool CQuotedMatcher::LaterStepAcross(const std::map<size_t, TSpan>& spans, const
   return false;
 }
 
-void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
+bool CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& steps, TWork* work,
                                      std::vector<TTextChange>* changes) const {
   std::optional<CChangeTracker> tracker;
   if (changes != nullptr) tracker.emplace(text->size());
@@ -224,12 +226,14 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
                           std::min(text->size(), stretch.second - 1 + reachAfter_));
   };
   while (!pending.empty()) {
+    if (work->Stop()) return false;
     const uint32_t step = *pending.begin();
     pending.erase(pending.begin());
     if (work->spent >= work->budget) {
       for (uint32_t rest = step; rest < 2 * pairs_.size(); ++rest) {
         const Pair& pair = *pairs_[rest / 2];
         if (pair.second.empty() || pair.second == pair.first) continue;
+        if (work->Stop()) return false;
         inserted.clear();
         const String pattern = Pattern(rest);
         lastRead_ += text->size();
@@ -289,4 +293,5 @@ void CQuotedMatcher::ApplyStepByStep(String* text, const std::vector<uint32_t>& 
   }
   if (tracker) tracker->Changes(text->size(), changes);
   lastRead_ += work->spent;
+  return true;
 }

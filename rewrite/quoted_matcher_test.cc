@@ -126,6 +126,38 @@ TEST(QuotedMatcherTest, ReadsTheTextAtMostTwiceAStep) {
   }
 }
 
+TEST(QuotedMatcherTest, GivesUpAtTheFirstStopRequestAndOtherwiseEqualsThePlainAlgorithm) {
+  // A chain, which every way takes step by step, and a form with a quote.
+  Pairs pairs;
+  for (int i = 0; i < 20; ++i)
+    pairs.push_back({"w" + std::to_string(i + 1), "w" + std::to_string(i)});
+  pairs.push_back({"S", "x'y"});
+  const String text = "a='w0' b=\"w3\" c='x'y' d='w7' e='w0'";
+  const String expected = PlainSubstitute(text, pairs);
+  using Way = CQuotedMatcher::TWay;
+  for (const Way way : {Way::kChoose, Way::kRecorded, Way::kStepByStep}) {
+    for (const size_t budget : {CQuotedMatcher::kBudgetPercent, size_t{0}}) {
+      SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(way) << " budget " << budget);
+      const CQuotedMatcher matcher(pairs, budget);
+      // The query says so at its n-th question, once the work is under way.
+      int n = 1;
+      for (;; ++n) {
+        ASSERT_LT(n, 1000);
+        int asked = 0;
+        String result = text;
+        if (!matcher.Apply(&result, way, nullptr, [&] { return ++asked >= n; })) {
+          EXPECT_EQ(n, asked);
+          continue;
+        }
+        EXPECT_LT(asked, n);
+        EXPECT_EQ(expected, result);
+        break;
+      }
+      EXPECT_GT(n, 20);
+    }
+  }
+}
+
 TEST(QuotedMatcherTest, HeaderExample) {
   // The worked example of quoted_matcher.h: a chain, then the hand-over.
   const Pairs pairs = {{"b", "a"}, {"c", "b"}, {"Y", "d'e"}};

@@ -29,8 +29,9 @@ TMatcherCache& MatcherCache() {
 
 }  // namespace
 
-void SubstituteTranslations(String* text, std::vector<TTextChange>* changes) {
-  if (rewriteLanguage == nullptr) return;
+bool SubstituteTranslations(String* text, std::vector<TTextChange>* changes,
+                            const std::function<bool()>& stopRequested) {
+  if (rewriteLanguage == nullptr) return true;
   const auto& pairs = rewriteLanguage->translations;
   const void* front = pairs.empty() ? nullptr : &pairs.front();
   const void* back = pairs.empty() ? nullptr : &pairs.back();
@@ -44,7 +45,7 @@ void SubstituteTranslations(String* text, std::vector<TTextChange>* changes) {
     cache.front = front;
     cache.back = back;
   }
-  cache.matcher->Apply(text, CQuotedMatcher::TWay::kChoose, changes);
+  return cache.matcher->Apply(text, CQuotedMatcher::TWay::kChoose, changes, stopRequested);
 }
 
 void ForgetSubstitutionMatcher() { MatcherCache().matcher.reset(); }

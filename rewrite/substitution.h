@@ -2,6 +2,7 @@
 #define XMLTR_REWRITE_SUBSTITUTION_H_
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,8 +31,11 @@ extern TTrLanguage* rewriteLanguage;
 // "T") by the same quotes around its sentence, pair after pair in list order.
 // With `changes`, the places that changed are added there. Call from one
 // thread at a time: the matcher it keeps for rewriteLanguage has scratch of
-// its own.
-void SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nullptr);
+// its own. `stopRequested`, when given, is asked between the steps of the
+// work (CQuotedMatcher::Apply): false when it said so, with *text and
+// *changes then unspecified; true otherwise.
+bool SubstituteTranslations(String* text, std::vector<TTextChange>* changes = nullptr,
+                            const std::function<bool()>& stopRequested = {});
 
 // Replaces every occurrence of `pattern` in *text, left to right and without
 // overlap, by `replacement`; inserted text is not searched again. Used by

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -196,8 +197,10 @@ struct TSentence {
   size_t quote;
 };
 
-// The calls of the text, in order, into *sentences.
-void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
+// The calls of the text, in order, into *sentences. False when
+// `stopRequested` (when given) said so before one of them was hashed.
+bool FindTrCalls(const String& text, std::vector<TSentence>* sentences,
+                 const std::function<bool()>& stopRequested = {}) {
   const char* data = text.data();
   const size_t n = text.size();
   // The opening quotes of the candidate calls. Where the scan goes on does not
@@ -221,7 +224,7 @@ void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
     // Calls inside the literal are found as well.
     i = j + 1;
   }
-  if (quotes.empty()) return;
+  if (quotes.empty()) return true;
 
   // Most calls close soon after they open: each search runs alone up to the
   // next call's quote, or a little further. Those still open there, which a
@@ -249,6 +252,8 @@ void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
 
   sentences->reserve(quotes.size());
   for (size_t k = 0; k < quotes.size(); ++k) {
+    // Hashing a sentence reads it whole.
+    if (stopRequested && stopRequested()) return false;
     const size_t j = quotes[k];
     const size_t r = closing[k];
     // The literal must be the only argument, its closing quote right before
@@ -261,20 +266,23 @@ void FindTrCalls(const String& text, std::vector<TSentence>* sentences) {
                               : r - 1 - (j + 1));
     sentences->push_back({literal, CTrFactory::SentenceHash(literal), j});
   }
+  return true;
 }
 
 }  // namespace
 
-void AddTrCalls(const String& text, std::vector<std::string_view>* found) {
+bool AddTrCalls(const String& text, std::vector<std::string_view>* found,
+                const std::function<bool()>& stopRequested) {
   std::vector<TSentence> sentences;
-  FindTrCalls(text, &sentences);
+  found->clear();
+  if (!FindTrCalls(text, &sentences, stopRequested)) return false;
 
   // Lookups that follow one another can wait for memory together.
   constexpr size_t kAhead = 8;
   CTrFactory* factory = CTrFactory::Instance();
-  found->clear();
   found->reserve(sentences.size());
   for (size_t k = 0; k < sentences.size(); ++k) {
+    if (stopRequested && stopRequested()) return false;
     if (k + kAhead < sentences.size()) factory->PrefetchSentence(sentences[k + kAhead].hash);
     if (k + kAhead / 2 < sentences.size()) {
       factory->PrefetchSentenceKey(sentences[k + kAhead / 2].hash);
@@ -282,10 +290,15 @@ void AddTrCalls(const String& text, std::vector<std::string_view>* found) {
     if (factory->AddSentence(sentences[k].text, sentences[k].hash).second) ++addedCount;
     found->push_back(sentences[k].text);
   }
+  return true;
 }
 
-void PrintNewMessages(const std::vector<std::string_view>& sentences) {
-  for (const std::string_view sentence : sentences) PrintNewMessage(sentence);
+void PrintNewMessages(const std::vector<std::string_view>& sentences,
+                      const std::function<bool()>& stopRequested) {
+  for (const std::string_view sentence : sentences) {
+    if (stopRequested && stopRequested()) return;
+    PrintNewMessage(sentence);
+  }
 }
 
 void ScanTrCalls(const String& text) {

@@ -21,8 +21,16 @@ void ScanTrCalls(const String& text);
 // the other: AddTrCalls adds the sentences to the table and counts the new
 // ones, and leaves them in *sentences, in order, as they stand in the text;
 // PrintNewMessages logs them.
-void AddTrCalls(const String& text, std::vector<std::string_view>* sentences);
-void PrintNewMessages(const std::vector<std::string_view>& sentences);
+//
+// Both ask `stopRequested` (when given) before each sentence, so that a text
+// of many long sentences (nested calls, each holding the ones inside it)
+// gives way to a request to stop within one sentence's work. Stopped,
+// AddTrCalls returns false: the sentences before stay added and counted, and
+// *sentences holds them; PrintNewMessages logs no more lines.
+bool AddTrCalls(const String& text, std::vector<std::string_view>* sentences,
+                const std::function<bool()>& stopRequested = {});
+void PrintNewMessages(const std::vector<std::string_view>& sentences,
+                      const std::function<bool()>& stopRequested = {});
 
 // The calls ScanTrCalls finds, in the order it finds them, each as the offset
 // of its opening quote and the sentence it adds (cut at the first NUL);

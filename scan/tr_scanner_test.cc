@@ -1,7 +1,9 @@
 #include "scan/tr_scanner.h"
 
+#include <list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -115,6 +117,27 @@ TEST_F(TrScannerTest, EmptySentenceIsAddedLikeAnyOther) {
   EXPECT_EQ(std::vector<std::string>{""}, Scan("x = tr('');"));
   EXPECT_EQ(1, addedCount);
   EXPECT_EQ(std::list<String>{""}, CTrFactory::Instance()->sentences);
+}
+
+TEST_F(TrScannerTest, StopRequestEndsTheAddingAndTheLinesBetweenSentences) {
+  CTrFactory* factory = CTrFactory::Instance();
+  const String text = "tr('a') tr('b') tr('c')";
+  std::vector<std::string_view> found;
+  // Asked to stop once two sentences are in the table: they stay.
+  EXPECT_FALSE(AddTrCalls(text, &found, [factory] { return factory->sentences.size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string_view>{"a", "b"}), found);
+  EXPECT_EQ((std::list<String>{"a", "b"}), factory->sentences);
+  EXPECT_EQ(2, addedCount);
+  EXPECT_TRUE(AddTrCalls(text, &found, [] { return false; }));
+  EXPECT_EQ((std::vector<std::string_view>{"a", "b", "c"}), found);
+  EXPECT_EQ(3, addedCount);
+
+  // The query is asked before each line.
+  CStdoutCapture capture;
+  int asked = 0;
+  PrintNewMessages(found, [&asked] { return ++asked > 2; });
+  EXPECT_EQ((LogLines{{kLogMessage, "New message: \"a\""}, {kLogMessage, "New message: \"b\""}}),
+            ParseLogLines(capture.Finish()));
 }
 
 TEST_F(TrScannerTest, FindsWhatOneSearchPerCallFinds) {

@@ -143,14 +143,18 @@ void ReportUntranslated(const String& text) {
   for (const String& line : lines) PrintUntranslated(line.c_str());
 }
 
-void FindUntranslated(const String& text, std::vector<String>* lines) {
+bool FindUntranslated(const String& text, std::vector<String>* lines,
+                      const std::function<bool()>& stopRequested) {
   lines->clear();
   char converted[kCodePageBufferSize];
-  auto keep = [&converted, lines](size_t, const String& literal) {
+  bool stopped = false;
+  auto keep = [&](size_t, const String& literal) {
+    if (stopped || (stopRequested && (stopped = stopRequested()))) return;
     ConvertForLog(literal, converted);
     lines->emplace_back(converted);
   };
   VisitUntranslated(text, keep);
+  return !stopped;
 }
 
 void PrintUntranslated(const char* line) {

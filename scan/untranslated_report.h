@@ -19,8 +19,12 @@ void ReportUntranslated(const String& text);
 
 // ReportUntranslated in two halves, which may run in different threads:
 // FindUntranslated leaves the lines it would print in *lines, in order, and
-// PrintUntranslated prints one of them and counts it.
-void FindUntranslated(const String& text, std::vector<String>* lines);
+// PrintUntranslated prints one of them and counts it. FindUntranslated asks
+// `stopRequested` (when given) before each line; once it says so, it makes
+// no more lines (the rest of the text is only passed over) and returns
+// false.
+bool FindUntranslated(const String& text, std::vector<String>* lines,
+                      const std::function<bool()>& stopRequested = {});
 void PrintUntranslated(const char* line);
 
 // The literals ReportUntranslated reports, in order, each as the offset of

@@ -92,6 +92,17 @@ TEST_F(UntranslatedReportTest, CountsOverTexts) {
   EXPECT_EQ(3, notTrCount);
 }
 
+TEST_F(UntranslatedReportTest, StopRequestEndsTheLinesMadeBetweenTwo) {
+  const String text = "a='" PRIVET "' b='" MIR "' c='" PRIVET "'/>\n";
+  std::vector<String> lines;
+  int asked = 0;
+  EXPECT_FALSE(FindUntranslated(text, &lines, [&asked] { return ++asked > 2; }));
+  EXPECT_EQ((std::vector<String>{PRIVET_1251, MIR_1251}), lines);
+  EXPECT_EQ(3, asked);
+  EXPECT_TRUE(FindUntranslated(text, &lines, [] { return false; }));
+  EXPECT_EQ(3u, lines.size());
+}
+
 TEST_F(UntranslatedReportTest, LiteralTooLongToConvertIsCutToTheBuffer) {
   std::string letters;
   for (int i = 0; i < 5000; ++i) letters += "\xD0\x9F";  // 5000 times П.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -345,7 +346,8 @@ size_t ReadRowCells(const char* begin, const char* end, size_t columns, std::vec
 }
 
 bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
-                       const char* onlyLanguage, TParts parts) {
+                       const char* onlyLanguage, TParts parts,
+                       const std::function<bool()>& stopRequested) {
   const bool readSentences = parts != TParts::kTranslations;
   const bool readTranslations = parts != TParts::kSentences;
   const char* begin = text.data();
@@ -451,6 +453,7 @@ bool CTrFactory::Parse(const String& text, std::vector<TTableWarning>* warnings,
   std::vector<CCharsetCollector> collectors(columnCount);
   std::vector<String> values;
   while (nextLine(true)) {
+    if (stopRequested && stopRequested()) return false;
     bool ignored = false;
     const size_t count = ReadRowCells(lineBegin, lineEnd, columnCount, &values, &ignored);
     if (ignored) found.push_back({TTableWarning::kIgnoredCells, number, String()});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <set>
 #include <string>
@@ -384,6 +385,32 @@ TEST_F(TableReaderTest, ReadsInTwoHalvesAsInOneGo) {
 
   table->ClearForTest();
   EXPECT_FALSE(table->LoadSentences("origin\n"));
+}
+
+// Each way of reading asks the stop query before each row, and gives up,
+// false, once it says so; else it reads as without it.
+TEST_F(TableReaderTest, StopRequestEndsTheReadingBetweenRows) {
+  const String text = "origin,en\n,English\n\"a\",\"x\"\n\"b\",\"y\"\n\"c\"\n";
+  ASSERT_TRUE(table->Load(text));
+  const std::string whole = Dump(*table);
+  const std::function<bool(const std::function<bool()>&)> kReadings[] = {
+      [&](const std::function<bool()>& stop) { return table->Load(text, nullptr, nullptr, stop); },
+      [&](const std::function<bool()>& stop) { return table->LoadSentences(text, nullptr, stop); },
+      [&](const std::function<bool()>& stop) {
+        return table->LoadSentences(text) && table->ReadTranslations(text, stop);
+      },
+  };
+  for (const auto& reading : kReadings) {
+    for (int n = 1; n <= 3; ++n) {
+      table->ClearForTest();
+      int asked = 0;
+      EXPECT_FALSE(reading([&] { return ++asked >= n; }));
+      EXPECT_EQ(n, asked);
+    }
+    table->ClearForTest();
+    EXPECT_TRUE(reading([] { return false; }));
+  }
+  EXPECT_EQ(whole, Dump(*table));
 }
 
 // Reading one language's translations: the table as a full reading leaves

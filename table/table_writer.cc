@@ -34,6 +34,7 @@
 // lost.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "files/whole_file.h"
@@ -171,7 +172,11 @@ bool HeadReadsBack(const String& head, const CTrFactory& table) {
 
 }  // namespace
 
-bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
+bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings,
+                        const std::function<bool()>& stopRequested) {
+  // A row costs about its bytes, a few times over: a table of long
+  // sentences heeds a request to stop between two of them.
+  const auto stopped = [&stopRequested] { return stopRequested && stopRequested(); };
   String& output = *text;
   output = "origin";
   for (const TTrLanguage& language : *this) {
@@ -208,7 +213,7 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
   size_t bytes = output.size();  // The plain rows' size, to reserve at once.
   size_t row = 0;
   for (const String& sentence : sentences) {
-    if (holdsNul(sentence)) return false;
+    if (stopped() || holdsNul(sentence)) return false;
     bytes += 3 + sentence.size() + 3 * columns;
     size_t column = 0;
     for (TTrLanguage& language : *this) {
@@ -239,6 +244,7 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
     for (const String& sentence : sentences) {
       const size_t thisRow = row++;
       if (translated[thisRow] != pass) continue;
+      if (stopped()) return false;
       const auto first = cells.begin() + thisRow * columns;
       values.assign(1, &sentence);
       values.insert(values.end(), first, first + columns);
@@ -275,6 +281,7 @@ bool CTrFactory::Format(String* text, std::vector<TTableWarning>* warnings) {
     }
   }
   for (const String* sentence : alone) {
+    if (stopped()) return false;
     values.assign(1, sentence);
     writer.Append(values);
   }

@@ -88,6 +88,29 @@ TEST_F(TableWriterTest, WritesLongTextWhole) {
   EXPECT_EQ("origin,ru\n,ru\n\"" + sentence + "\",\"" + translation + "\"", Saved());
 }
 
+TEST_F(TableWriterTest, StopRequestEndsTheFormattingBetweenRows) {
+  table->GetLanguage("ru")->SetTranslation("a", "x");
+  for (const char* sentence : {"a", "b", "c"}) table->AddSentence(sentence);
+  String whole;
+  ASSERT_TRUE(table->Format(&whole));
+  // Asked to stop at the n-th question; the work is done before the tenth.
+  int n = 1;
+  for (;; ++n) {
+    ASSERT_LT(n, 10);
+    int asked = 0;
+    String text;
+    if (!table->Format(&text, nullptr, [&] { return ++asked >= n; })) {
+      EXPECT_EQ(n, asked);
+      continue;
+    }
+    EXPECT_LT(asked, n);
+    EXPECT_EQ(whole, text);
+    break;
+  }
+  // A question a row at least.
+  EXPECT_GT(n, 3);
+}
+
 TEST_F(TableWriterTest, ReportsAFailedWrite) {
   table->AddSentence("s");
   EXPECT_FALSE(table->Save("missing/tr.tr.csv"));

@@ -72,18 +72,19 @@ String TableWarningText(const TTableWarning& warning, const char* file) {
 }
 
 bool CTrFactory::Load(const String& text, std::vector<TTableWarning>* warnings,
-                      const char* onlyLanguage) {
+                      const char* onlyLanguage, const std::function<bool()>& stopRequested) {
   DropLanguages();
-  return Parse(text, warnings, onlyLanguage, TParts::kAll);
+  return Parse(text, warnings, onlyLanguage, TParts::kAll, stopRequested);
 }
 
-bool CTrFactory::LoadSentences(const String& text, std::vector<TTableWarning>* warnings) {
+bool CTrFactory::LoadSentences(const String& text, std::vector<TTableWarning>* warnings,
+                               const std::function<bool()>& stopRequested) {
   DropLanguages();
-  return Parse(text, warnings, nullptr, TParts::kSentences);
+  return Parse(text, warnings, nullptr, TParts::kSentences, stopRequested);
 }
 
-void CTrFactory::ReadTranslations(const String& text) {
-  Parse(text, nullptr, nullptr, TParts::kTranslations);
+bool CTrFactory::ReadTranslations(const String& text, const std::function<bool()>& stopRequested) {
+  return Parse(text, nullptr, nullptr, TParts::kTranslations, stopRequested);
 }
 
 void CTrFactory::DropLanguages() {

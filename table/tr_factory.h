@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <set>
 #include <string_view>
@@ -126,16 +127,21 @@ class CTrFactory : private std::list<TTrLanguage> {
   // `onlyLanguage`, only that language's translations are read: the others
   // get their names and captions but no pairs nor characters, for a caller
   // that reads no other (the sentences and the warnings are the same).
+  // `stopRequested`, when given, is asked before each row: once it says so,
+  // Load reads no more and returns false, without warnings, the table as far
+  // as it got.
   bool Load(const String& text, std::vector<TTableWarning>* warnings = nullptr,
-            const char* onlyLanguage = nullptr);
+            const char* onlyLanguage = nullptr, const std::function<bool()>& stopRequested = {});
   // Load in two halves, for a caller that needs the sentences at once and
   // the translations only later, maybe in another thread. LoadSentences reads
   // the languages, their captions and the sentences, warns as Load does and
   // answers as Load does; ReadTranslations, given the same text afterwards,
   // reads the translations, and the table ends as Load leaves it. In between
-  // the table may only gain sentences and languages.
-  bool LoadSentences(const String& text, std::vector<TTableWarning>* warnings = nullptr);
-  void ReadTranslations(const String& text);
+  // the table may only gain sentences and languages. Both heed
+  // `stopRequested` as Load does; ReadTranslations then returns false.
+  bool LoadSentences(const String& text, std::vector<TTableWarning>* warnings = nullptr,
+                     const std::function<bool()>& stopRequested = {});
+  bool ReadTranslations(const String& text, const std::function<bool()>& stopRequested = {});
   // Writes the table to `path` in the table file format: Format, then one
   // whole-file write. True when the file now holds it.
   bool Save(const String& path, std::vector<TTableWarning>* warnings = nullptr);
@@ -147,8 +153,10 @@ class CTrFactory : private std::list<TTrLanguage> {
   // that the format cannot carry are left out of it, each with a warning in
   // *warnings when given. False, with *text unspecified, when a name,
   // caption, sentence or written translation holds a NUL byte, or the text
-  // would reach 4 GiB.
-  bool Format(String* text, std::vector<TTableWarning>* warnings = nullptr);
+  // would reach 4 GiB, or `stopRequested` (when given), asked before each
+  // sentence's row, said so.
+  bool Format(String* text, std::vector<TTableWarning>* warnings = nullptr,
+              const std::function<bool()>& stopRequested = {});
 
   // The sentence's element, and true when this call appended it.
   std::pair<std::list<String>::const_iterator, bool> AddSentence(const String& sentence);
@@ -182,9 +190,9 @@ class CTrFactory : private std::list<TTrLanguage> {
   // What Parse reads of the rows: everything, or one of Load's halves.
   enum class TParts { kAll, kSentences, kTranslations };
   // Reads the table file's text into the table as it stands, with Load's
-  // `onlyLanguage` (table_reader.cc).
+  // `onlyLanguage` and `stopRequested` (table_reader.cc).
   bool Parse(const String& text, std::vector<TTableWarning>* warnings, const char* onlyLanguage,
-             TParts parts);
+             TParts parts, const std::function<bool()>& stopRequested);
 
   struct TLanguageKey {
     std::string_view operator()(iterator language) const { return language->name; }

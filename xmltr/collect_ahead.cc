@@ -8,6 +8,7 @@
 #include "files/whole_file.h"
 #include "scan/tr_scanner.h"
 #include "scan/untranslated_report.h"
+#include "xmltr/stop_signals.h"
 
 namespace {
 
@@ -67,17 +68,28 @@ bool CCollectAhead::Produce(TCollectedFile* file) {
   file->loaded = ReadWholeFile(path, &text, &read);
   file->failure = read.failure;
   if (!file->loaded) return true;
+  // Asked to stop, the file is handed out as one whose read was given up.
+  const auto stopped = [file] {
+    file->loaded = false;
+    file->failure = TFileRead::kStopped;
+    String().swap(file->text);
+    file->untranslated.clear();
+    return true;
+  };
   try {
     std::vector<std::string_view> found;
-    AddTrCalls(text, &found);
-    FindUntranslated(text, &file->untranslated);
+    if (!AddTrCalls(text, &found, StopRequested)) return stopped();
+    if (!FindUntranslated(text, &file->untranslated, StopRequested)) return stopped();
     // Only the sentences are kept, back to back, so that many files fit in
-    // the room ahead.
+    // the room ahead. Nested calls make them many times the text: copying
+    // them heeds a request to stop too.
     size_t bytes = 0;
     for (const std::string_view sentence : found) bytes += sentence.size();
     file->text.reserve(bytes);
-    for (const std::string_view sentence : found)
+    for (const std::string_view sentence : found) {
+      if (StopRequested()) return stopped();
       file->text.append(sentence.data(), sentence.size());
+    }
     file->sentences.reserve(found.size());
     size_t at = 0;
     for (const std::string_view sentence : found) {

@@ -52,6 +52,12 @@ struct TCollectedFile {
 // `afterLastFile` wrote are the caller's. Until then the caller must not touch
 // the table, nor what `afterLastFile` writes; a file handed out by Next is the
 // caller's alone. Without a thread, Next does all of it in the caller's thread.
+//
+// A request to stop (StopRequested) is heeded within the work on one file as
+// well: the adding of its sentences to the table, the report of its
+// untranslated text and the keeping of its sentences give up within a
+// sentence's or a literal's work, and the file is handed out as not loaded
+// (kStopped), the sentences added so far left in the table.
 class CCollectAhead {
  public:
   // Starts on the *.xml files of the current folder, in the iterator's order.

@@ -37,9 +37,11 @@
 
 namespace {
 
-// Warnings about the table file named `file`, read or written.
+// Warnings about the table file named `file`, read or written; a table may
+// give many, so no more are told once a stop is asked.
 void PrintTableWarnings(const std::vector<TTableWarning>& warnings, const char* file) {
   for (const TTableWarning& warning : warnings) {
+    if (StopRequested()) return;
     LogPrint(trLog, kLogWarning, "%s", TableWarningText(warning, file).c_str());
   }
 }
@@ -67,12 +69,13 @@ void PrintNotRead(const char* path, TFileRead::TFailure failure) {
 // The merged table, made once the files' sentences are in the table: reads
 // the table's translations from *tableText (the text the table's sentences
 // were read from), empties it, and leaves the table file's text in *text, as
-// CTrFactory::Format leaves it. False when Format failed, or memory ran out.
+// CTrFactory::Format leaves it. False when Format failed, the reading or
+// Format gave way to a request to stop, or memory ran out.
 bool FormatMergedTable(String* tableText, String* text, std::vector<TTableWarning>* warnings) {
   try {
-    CTrFactory::Instance()->ReadTranslations(*tableText);
+    const bool read = CTrFactory::Instance()->ReadTranslations(*tableText, StopRequested);
     String().swap(*tableText);
-    return CTrFactory::Instance()->Format(text, warnings);
+    return read && CTrFactory::Instance()->Format(text, warnings, StopRequested);
   } catch (const std::bad_alloc&) {
     String().swap(*tableText);
     String().swap(*text);
@@ -99,8 +102,13 @@ void CollectAll(String tableText) {
       continue;
     }
     LogPrint(trLog, kLogMessage, "Process %s", LogName(file->path.c_str()).c_str());
-    PrintNewMessages(file->sentences);
-    for (const String& line : file->untranslated) PrintUntranslated(line.c_str());
+    // A file's lines may be many, and long: a request to stop is heeded
+    // between two of them.
+    PrintNewMessages(file->sentences, StopRequested);
+    for (const String& line : file->untranslated) {
+      if (StopRequested()) break;
+      PrintUntranslated(line.c_str());
+    }
   }
   if (StopRequested()) return;
 
@@ -142,14 +150,21 @@ void ReportKeptAside(const char* target, const char* oldContents, const char* ne
 }
 
 // Rewrite mode's work on one file: the text is written back, changed or not,
-// unless the file is no longer what was read when its turn comes.
+// unless the file is no longer what was read when its turn comes. Asked to
+// stop during the substitution, the file keeps its old contents.
 void RewriteFile(const char* path, String* text, const TFileIdentity& asRead,
                  CWholeFileBatch* batch) {
-  SubstituteTranslations(text);
+  // A text too large for one write is not cut short; one that is so from the
+  // start is not worked on.
+  constexpr size_t kMostWritten = std::numeric_limits<uint32_t>::max();
+  bool fits = text->size() <= kMostWritten;
+  if (fits) {
+    if (!SubstituteTranslations(text, nullptr, StopRequested)) return;
+    fits = text->size() <= kMostWritten;
+  }
   // A failed write leaves the file as it was; say so rather than go on
-  // silently. A text too large for one write is not cut short either.
-  if (text->size() > std::numeric_limits<uint32_t>::max() ||
-      !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()), &asRead)) {
+  // silently.
+  if (!fits || !batch->Add(path, text->data(), static_cast<uint32_t>(text->size()), &asRead)) {
     // A write given up on a request to stop is no failure to tell of.
     if (!StopRequested()) LogPrint(trLog, kLogError, "Can't save %s", LogName(path).c_str());
   }
@@ -216,15 +231,15 @@ void Run(bool rewrite) {
   std::vector<TTableWarning> warnings;
   // Rewrite mode reads no translations but those it puts back; collect mode
   // reads them beside its first lines.
-  const bool loaded = rewrite ? factory->Load(table, &warnings, kRewriteLanguageName)
-                              : factory->LoadSentences(table, &warnings);
+  const bool loaded = rewrite ? factory->Load(table, &warnings, kRewriteLanguageName, StopRequested)
+                              : factory->LoadSentences(table, &warnings, StopRequested);
   // A refused table's warnings name the line that made it unreadable.
   PrintTableWarnings(warnings, kTableFile);
+  if (StopRequested()) EndStopped();
   if (!loaded) {
     LogPrint(trLog, kLogError, "Can't open tr");
     return;
   }
-  if (StopRequested()) EndStopped();
   if (rewrite) String().swap(table);
   LogPrint(trLog, kLogMessage, "Start");
 
@@ -254,9 +269,11 @@ int main(int argc, char** argv) {
 
   AdaptToProcessLimits();
   StartLogging();
-  // A request to stop is heeded between files and between the chunks of a
-  // long read or write, so that no temporary file is left beside its target;
-  // asked to stop, the files being written wait for no slow disk.
+  // A request to stop is heeded between files and within the work on one
+  // (the chunks of a long read or write, here; StopRequested is handed to the
+  // scan, the substitution and the merged table's making), so that no
+  // temporary file is left beside its target; asked to stop, the files being
+  // written wait for no slow disk.
   CatchStopSignals();
   SetStopQuery(StopRequested);
   SetKeptAsideReporter(ReportKeptAside);

@@ -489,6 +489,66 @@ TEST_F(MainTest, StopSignalEndsTheRunBetweenFilesAndLeavesNoTemporaryFile) {
   }
 }
 
+// A request to stop is heeded within the work on one file, however long it
+// takes: collect mode on nested calls, each a new sentence that holds all the
+// calls inside it (a long line each, and a merged table of their squared
+// size), rewrite mode on a chain of pairs (each translation the sentence of
+// the pair before) over a text full of the first translation, which takes
+// every step of the chain. The signal comes once the run is on the file: in
+// the middle of the file's first line, or right after its "Process" line.
+// The run ends by the signal, says so last, tells no more of the file's
+// lines, and leaves the folder as it was.
+TEST_F(MainTest, StopSignalEndsTheRunWithinTheWorkOnOneFile) {
+  constexpr int kCalls = 3000;
+  std::string nested;
+  for (int i = 0; i < kCalls; ++i) nested += "tr('(";
+  for (int i = 0; i < kCalls; ++i) nested += ")')";
+  std::string chainTable = "origin,en,ru\n,English,Russian\n";
+  for (int i = 0; i < 10000; ++i) {
+    chainTable += "\"w" + std::to_string(i + 1) + "\",\"\",\"w" + std::to_string(i) + "\"\n";
+  }
+  std::string chainText;
+  while (chainText.size() < (size_t{1} << 20)) chainText += "<a t='w0'/>\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string table;
+    const std::string& text;
+    const char* busy;  // Read before the signal.
+  } kCases[] = {
+      {"collect", kCollect, "origin,en,ru\n,English,Russian\n", nested, "New message"},
+      {"rewrite", kRewrite, chainTable, chainText, "Process busy.xml\n"},
+  };
+  for (const auto& busy : kCases) {
+    SCOPED_TRACE(busy.name);
+    ScopedTempDir runDir;
+    runDir.CreateAndEnter("xmltr-busy");
+    WriteTestFile("tr.csv", busy.table);
+    WriteTestFile("busy.xml", busy.text);
+    const Started run = StartXmltr(busy.args);
+    std::string output;
+    ReadOutput(run.output, busy.busy, &output);
+    ASSERT_NE(std::string::npos, output.find(busy.busy)) << output;
+    ASSERT_EQ(0, kill(run.pid, SIGTERM));
+    const Finished finished = FinishXmltr(run);
+    output += finished.output;
+    ASSERT_FALSE(finished.hung);
+    ASSERT_TRUE(WIFSIGNALED(finished.status)) << output.substr(0, 1000);
+    EXPECT_EQ(SIGTERM, WTERMSIG(finished.status));
+    const size_t last = output.rfind('\n', output.size() - 2);
+    EXPECT_NE(std::string::npos,
+              output.find("[ !!err] Stopped; the files not written yet keep their old contents\n",
+                          last == std::string::npos ? 0 : last))
+        << output.substr(last == std::string::npos ? 0 : last);
+    size_t told = 0;
+    for (size_t at = 0; (at = output.find("New message", at)) != std::string::npos; ++at) ++told;
+    EXPECT_LT(told, size_t{kCalls / 2});
+    EXPECT_EQ((std::vector<std::string>{"busy.xml", "tr.csv"}), FolderNames("."));
+    EXPECT_TRUE(ReadTestFile("busy.xml") == busy.text);
+    EXPECT_TRUE(ReadTestFile("tr.csv") == busy.table);
+  }
+}
+
 // What the main thread of `pid` waits in, as the kernel names it.
 std::string WaitingIn(pid_t pid) {
   std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");

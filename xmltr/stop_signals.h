@@ -1,11 +1,13 @@
 #ifndef XMLTR_XMLTR_STOP_SIGNALS_H_
 #define XMLTR_XMLTR_STOP_SIGNALS_H_
 
-// The requests to stop that a run heeds at the next file, or between the
-// chunks of a long read or write (well within a second), instead of dying at
-// once with temporary files left beside the targets: SIGINT, SIGTERM and
-// SIGHUP on POSIX systems, the console's Ctrl-C, Ctrl-Break and close events
-// on Windows. stop_signals_posix.cc and stop_signals_windows.cc implement it.
+// The requests to stop that a run heeds at the next file, or within the work
+// on one (between the chunks of a long read or write, the sentences of a
+// scan, the steps of a substitution, the lines told, the rows of the merged
+// table: well within a second), instead of dying at once with temporary
+// files left beside the targets: SIGINT, SIGTERM and SIGHUP on POSIX
+// systems, the console's Ctrl-C, Ctrl-Break and close events on Windows.
+// stop_signals_posix.cc and stop_signals_windows.cc implement it.
 
 // From now on a request to stop only sets what StopRequested() tells. A signal
 // ignored when the program started (nohup, a background job) stays ignored.
