@@ -74,7 +74,8 @@ void CTextPositions::At(size_t offset, size_t* line, size_t* column) {
 
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
                 const std::function<void(const TFinding&)>& found,
-                const std::function<void(const String& sentence)>& used) {
+                const std::function<void(const String& sentence)>& used,
+                const std::function<bool()>& stopRequested) {
   // The literals are held (they never overlap, so they hold at most the
   // text's bytes); the calls, which may nest and so hold far more, go out as
   // they come, in the order of their quotes, after the literals before them.
@@ -91,6 +92,7 @@ void FindInFile(const String& file, const String& text, const CTrFactory& table,
   size_t next = 0;
   const auto literalsUpTo = [&](size_t offset) {
     for (; next < literals.size() && literals[next].offset <= offset; ++next) {
+      if (stopRequested && stopRequested()) return;
       finding.kind = TFindingKind::kUntranslated;
       finding.text.swap(literals[next].text);
       positions.At(literals[next].offset, &finding.line, &finding.column);
@@ -99,7 +101,7 @@ void FindInFile(const String& file, const String& text, const CTrFactory& table,
     }
   };
   const size_t languages = table.size();
-  ForEachTrCall(text, [&](size_t quote, const String& sentence) {
+  const auto visit = [&](size_t quote, const String& sentence) {
     const String* known = table.sentences.Find(sentence);
     if (known != nullptr) {
       if (used) used(*known);
@@ -110,9 +112,12 @@ void FindInFile(const String& file, const String& text, const CTrFactory& table,
                                                           : TFindingKind::kUntranslatable;
     finding.text = sentence;
     positions.At(quote, &finding.line, &finding.column);
+    // Asked once more: the literals before may have been the last wanted.
+    if (stopRequested && stopRequested()) return;
     found(finding);
     String().swap(finding.text);
-  });
+  };
+  ForEachTrCall(text, visit, stopRequested);
   literalsUpTo(SIZE_MAX);
 }
 

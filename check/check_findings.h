@@ -64,10 +64,14 @@ class CTextPositions {
 // holds the file's literals and one finding at a time, however many
 // sentences the calls hold.
 // `used`, when given, is called with the table's own element of each sentence
-// of the table that a call holds.
+// of the table that a call holds. `stopRequested`, when given, is asked
+// before each finding is handed over; once it says so, no more are (a file of
+// nested calls can hold findings far larger than itself, not worth making
+// once nobody reads them).
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
                 const std::function<void(const TFinding&)>& found,
-                const std::function<void(const String& sentence)>& used = nullptr);
+                const std::function<void(const String& sentence)>& used = nullptr,
+                const std::function<bool()>& stopRequested = {});
 // The same, keeping the findings in *findings.
 void FindInFile(const String& file, const String& text, const CTrFactory& table,
                 std::vector<TFinding>* findings);

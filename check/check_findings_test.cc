@@ -167,6 +167,32 @@ TEST(CheckFindingsTest, NestedCallsComeOutInOrderOfTheirQuotes) {
   table->ClearForTest();
 }
 
+// Once the stop query says so (the output cannot be written), no more
+// findings are handed over, whichever kind would come next; before, the same
+// findings in the same order.
+TEST(CheckFindingsTest, StopQueryEndsTheFindingsAtOnce) {
+  CTrFactory* table = CTrFactory::Instance();
+  table->ClearForTest();
+  table->GetLanguage("en");
+  const String text = "tr('a') '\xD0\x94' tr('b') '\xD0\x96' tr('c')";
+  std::vector<TFinding> all;
+  FindInFile("f.xml", text, *table, &all);
+  ASSERT_EQ(5u, all.size());
+  for (size_t wanted = 0; wanted <= all.size(); ++wanted) {
+    SCOPED_TRACE(wanted);
+    std::vector<TFinding> found;
+    FindInFile(
+        "f.xml", text, *table, [&found](const TFinding& f) { found.push_back(f); }, nullptr,
+        [&found, wanted] { return found.size() >= wanted; });
+    ASSERT_EQ(wanted, found.size());
+    for (size_t k = 0; k < wanted; ++k) {
+      EXPECT_EQ(all[k].column, found[k].column) << k;
+      EXPECT_EQ(all[k].text, found[k].text) << k;
+    }
+  }
+  table->ClearForTest();
+}
+
 TEST(CheckFindingsTest, TableWarningsSitAtTheirLines) {
   std::vector<TFinding> findings;
   AddTableFindings("ui/tr.csv",

@@ -169,7 +169,7 @@ int Run(const std::vector<std::string>& arguments) {
       FindRewrites(path, text, &findings);
       for (const TFinding& finding : findings) add(finding);
     } else {
-      FindInFile(path, text, *factory, add, use);
+      FindInFile(path, text, *factory, add, use, [&report] { return report.WriteFailed(); });
     }
   }
 

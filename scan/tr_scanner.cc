@@ -311,11 +311,13 @@ void ScanTrCalls(const String& text) {
 }
 
 void ForEachTrCall(const String& text,
-                   const std::function<void(size_t quote, const String& sentence)>& visit) {
+                   const std::function<void(size_t quote, const String& sentence)>& visit,
+                   const std::function<bool()>& stopRequested) {
   std::vector<TSentence> sentences;
   FindTrCalls(text, &sentences);
   String sentence;
   for (const TSentence& found : sentences) {
+    if (stopRequested && stopRequested()) return;
     sentence.assign(found.text.data(), found.text.size());
     visit(found.quote, sentence);
   }

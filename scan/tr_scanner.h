@@ -34,8 +34,10 @@ void PrintNewMessages(const std::vector<std::string_view>& sentences,
 
 // The calls ScanTrCalls finds, in the order it finds them, each as the offset
 // of its opening quote and the sentence it adds (cut at the first NUL);
-// nothing is added or logged.
+// nothing is added or logged. `stopRequested` (when given) is asked before
+// each call is visited; once it says so, no more are.
 void ForEachTrCall(const String& text,
-                   const std::function<void(size_t quote, const String& sentence)>& visit);
+                   const std::function<void(size_t quote, const String& sentence)>& visit,
+                   const std::function<bool()>& stopRequested = {});
 
 #endif  // XMLTR_SCAN_TR_SCANNER_H_
