@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "rewrite/substitution.h"
 #include "testing/plain_forms_testutil.h"
+#include "testing/stop_query_testutil.h"
 #include "testing/substitution_cases_testutil.h"
 
 namespace {
@@ -140,19 +142,14 @@ TEST(QuotedMatcherTest, GivesUpAtTheFirstStopRequestAndOtherwiseEqualsThePlainAl
       SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(way) << " budget " << budget);
       const CQuotedMatcher matcher(pairs, budget);
       // The query says so at its n-th question, once the work is under way.
-      int n = 1;
-      for (;; ++n) {
-        ASSERT_LT(n, 1000);
-        int asked = 0;
-        String result = text;
-        if (!matcher.Apply(&result, way, nullptr, [&] { return ++asked >= n; })) {
-          EXPECT_EQ(n, asked);
-          continue;
-        }
-        EXPECT_LT(asked, n);
-        EXPECT_EQ(expected, result);
-        break;
-      }
+      const int n = RunsUntilNotStopped(
+          [&](const std::function<bool()>& stop) {
+            String result = text;
+            if (!matcher.Apply(&result, way, nullptr, stop)) return false;
+            EXPECT_EQ(expected, result);
+            return true;
+          },
+          999);
       EXPECT_GT(n, 20);
     }
   }

@@ -1,3 +1,4 @@
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -7,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "table/table_contents_testutil.h"
 #include "table/tr_factory.h"
+#include "testing/stop_query_testutil.h"
 
 namespace {
 
@@ -94,19 +96,14 @@ TEST_F(TableWriterTest, StopRequestEndsTheFormattingBetweenRows) {
   String whole;
   ASSERT_TRUE(table->Format(&whole));
   // Asked to stop at the n-th question; the work is done before the tenth.
-  int n = 1;
-  for (;; ++n) {
-    ASSERT_LT(n, 10);
-    int asked = 0;
-    String text;
-    if (!table->Format(&text, nullptr, [&] { return ++asked >= n; })) {
-      EXPECT_EQ(n, asked);
-      continue;
-    }
-    EXPECT_LT(asked, n);
-    EXPECT_EQ(whole, text);
-    break;
-  }
+  const int n = RunsUntilNotStopped(
+      [&](const std::function<bool()>& stop) {
+        String text;
+        if (!table->Format(&text, nullptr, stop)) return false;
+        EXPECT_EQ(whole, text);
+        return true;
+      },
+      9);
   // A question a row at least.
   EXPECT_GT(n, 3);
 }
