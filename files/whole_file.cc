@@ -440,10 +440,10 @@ void CWholeFileBatch::PlaceGroup(std::vector<TPending>* group) {
       if (SafeReplace(file.temporary, file.path, file.checkAsRead ? &file.asRead : nullptr,
                       &targetChanged)) {
         file.state = TPending::kPlaced;
-        bool folderSeen = false;
-        for (size_t first : folders)
-          folderSeen = folderSeen || SameFolder((*group)[first].path, file.path);
-        if (!folderSeen) folders.push_back(i);
+        const auto sameAsFile = [&](size_t first) {
+          return SameFolder((*group)[first].path, file.path);
+        };
+        if (std::none_of(folders.begin(), folders.end(), sameAsFile)) folders.push_back(i);
         continue;
       }
     }
